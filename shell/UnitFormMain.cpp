@@ -4,6 +4,7 @@
 #include "shell/UnitFormMain.h"
 
 #include "io/TIEImageIO.h"
+#include "io/gif/GifLzw.h"
 #include "shell/BusyCursor.h"
 #include "shell/FileFailureMessages.h"
 #include "shell/InterfaceTexts.h"
@@ -19,6 +20,7 @@
 #include "shell/UnitFormAbout.h"
 #include "shell/UrlOpener.h"
 #include "shell/VirtualKeys.h"
+#include "shell/WindowStampFeedback.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -188,6 +190,7 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     grid->addWidget(CopyrightEditLabel, 0, 0, 1, 2);
     grid->addWidget(CopyrightEdit, 1, 0);
     grid->addWidget(ButtonAddCopyright, 1, 1);
+    connect(ButtonAddCopyright, &QPushButton::clicked, this, [this] { ButtonAddCopyrightClick(); });
 
     GroupBox4 = Named(new QGroupBox(GroupBox1), "GroupBox4");
     auto* general = new QGridLayout(GroupBox4);
@@ -465,8 +468,9 @@ void TFormMain::ApplyInterfaceTexts() {
 void TFormMain::FormCreate() {
     ApplyInterfaceTexts();
     ReadSettings();
-    // The GIF and TIFF LZW coders go into the default slots here once the
-    // codecs provide them.
+    // The I/O front end has put the same routines there already; the TIFF
+    // coders join them with the TIFF codec.
+    InstallGifLzwCoders();
     InstallPreviewsForm();
     ConfigureView();
 }
@@ -572,6 +576,29 @@ void TFormMain::ButtonAboutClick() {
 
 void TFormMain::ButtonHomePageClick() {
     OpenUrl(QUrl(Text(kHomePage)));
+}
+
+// --- Stamping ---------------------------------------------------------------------------------
+
+TStampSettings TFormMain::StampSettings() const {
+    TStampSettings s;
+    s.FilePath = fCurrentFile.toStdString();
+    s.CopyrightText = CopyrightEdit->text().toStdString();
+    s.TextColor = ColorBoxTextColor->Selected();
+    s.AddFrame = CheckBoxAddFrame->isChecked();
+    s.CopyrightInMargin = CheckBoxCopyrightInMargin->isChecked();
+    s.UseObjects = CheckBoxUseObjects->isChecked();
+    s.AddSoftShadow = CheckBoxAddSoftShadow->isChecked();
+    s.AntialiasText = CheckBoxAntialiasText->isChecked();
+    s.Font = FontDialog;
+    return s;
+}
+
+void TFormMain::ButtonAddCopyrightClick() {
+    TWindowStampFeedback feedback(StatusPanels, kStatusPanelCount, *ProgressBar, *CopyrightEdit);
+    const TStampSettings settings = StampSettings();
+    if (!settings.UseObjects) StampDirect(*fImageVect, settings, feedback);
+    UpdateCommandStates();
 }
 
 // --- Enable rules -----------------------------------------------------------------------------
