@@ -9,8 +9,8 @@
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
-#include "view/DOrevaDeVeri.h"
-#include "view/Stamping.h"
+#include "vect/CopyrightStamp.h"
+#include "vect/REzoreZuDidu.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +35,10 @@ TStampOutcome Failed(std::string problem) {
     return {false, std::move(problem)};
 }
 
-// Load, stamp, save: what a user does in the window, with the window's code.
+// Load, "Add Copyright", "Merge" (object mode), save: what a user does in
+// the window, with the window's code.
 TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
-    DOrevaDeVeri view;
+    REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();
     io.LoadFile(file.Input);
     if (io.AbortFlag) return Failed("cannot read it");
@@ -48,7 +49,8 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     TStampSettings settings = options.Settings;
     settings.FilePath = file.Input;
     TStampFeedback quiet;
-    if (!StampDirect(view, settings, quiet)) return Failed("cannot stamp it");
+    if (!StampCopyright(view, settings, quiet)) return Failed("cannot stamp it");
+    if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     io.SaveFile(file.Output);
     if (io.AbortFlag) return Failed("cannot write " + file.Output);

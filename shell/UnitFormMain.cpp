@@ -21,6 +21,7 @@
 #include "shell/UrlOpener.h"
 #include "shell/VirtualKeys.h"
 #include "shell/WindowStampFeedback.h"
+#include "vect/CopyrightStamp.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -192,6 +193,8 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     grid->addWidget(CopyrightEdit, 1, 0);
     grid->addWidget(ButtonAddCopyright, 1, 1);
     connect(ButtonAddCopyright, &QPushButton::clicked, this, [this] { ButtonAddCopyrightClick(); });
+    // Every edit, the program's own included.
+    connect(CopyrightEdit, &QLineEdit::textChanged, this, [this] { ApplyTextSettings(); });
 
     GroupBox4 = Named(new QGroupBox(GroupBox1), "GroupBox4");
     auto* general = new QGridLayout(GroupBox4);
@@ -206,6 +209,8 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     general->addWidget(CheckBoxCopyrightInMargin, 1, 0, 1, 2);
     general->addWidget(Label1, 2, 0);
     general->addWidget(ColorBoxTextColor, 2, 1);
+    connect(ColorBoxTextColor, &QComboBox::currentIndexChanged, this,
+            [this] { ApplyTextSettings(); });
     general->setColumnStretch(1, 1);
 
     GroupBox3 = Named(new QGroupBox(GroupBox1), "GroupBox3");
@@ -224,6 +229,8 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     objects->addWidget(CheckBoxAntialiasText);
     objects->addWidget(ButtonMerge);
     connect(CheckBoxUseObjects, &QCheckBox::clicked, this, [this] { CheckBoxUseObjectsClick(); });
+    connect(CheckBoxAddSoftShadow, &QCheckBox::clicked, this, [this] { ApplyTextSettings(); });
+    connect(ButtonMerge, &QPushButton::clicked, this, [this] { ButtonMergeClick(); });
 
     auto* options = new QHBoxLayout;
     options->addWidget(GroupBox4, 1);
@@ -379,11 +386,12 @@ void TFormMain::SetZoomItemCaption() {
 }
 
 void TFormMain::SelectRadioGroupClick() {
-    DOrevaDeVeri& view = *fImageVect;
+    REzoreZuDidu& view = *fImageVect;
     switch (SelectRadioGroupItemIndex()) {
-    case 0: // Zoom
+    case 0: // Zoom: clicks zoom, objects stay where they are
         view.SetAutoFit(false);
         view.SetMouseInteract({miZoom, miScroll});
+        view.SetShapeInteract(0);
         view.Update();
         view.SetViewCursor(crIEZoomIn);
         SetZoomItemCaption();
@@ -391,12 +399,16 @@ void TFormMain::SelectRadioGroupClick() {
     case 1: // Auto Fit
         view.SetAutoFit(true);
         view.SetMouseInteract({miScroll});
+        // Objects can be picked, moved and resized (the view's own mouse
+        // actions are then off).
+        view.SetShapeInteract(view.GetShapeInteract() | oiSelect);
         view.Update();
         view.SetViewCursor(crDefault);
         SetZoomItemCaption();
         break;
     case 2: // Text: AutoFit and the zoom stay
         view.SetViewCursor(crIEHand);
+        view.SetShapeInteract(view.GetShapeInteract() | oiSelect);
         break;
     default:
         break;
@@ -599,10 +611,20 @@ TStampSettings TFormMain::StampSettings() const {
 }
 
 void TFormMain::ButtonAddCopyrightClick() {
-    TWindowStampFeedback feedback(StatusPanels, kStatusPanelCount, *ProgressBar, *CopyrightEdit);
-    const TStampSettings settings = StampSettings();
-    if (!settings.UseObjects) StampDirect(*fImageVect, settings, feedback);
+    TWindowStampFeedback feedback(*this);
+    TStampSettings settings = StampSettings();
+    StampCopyright(*fImageVect, settings, feedback);
+    if (settings.UseObjects) FontDialog = settings.Font;
     UpdateCommandStates();
+}
+
+void TFormMain::ApplyTextSettings() {
+    vellinor::ApplyTextSettings(*fImageVect, StampSettings());
+}
+
+void TFormMain::ButtonMergeClick() {
+    const TBusyCursor busy;
+    MergeCopyright(*fImageVect, CheckBoxAntialiasText->isChecked());
 }
 
 // --- Enable rules -----------------------------------------------------------------------------

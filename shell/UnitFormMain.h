@@ -60,6 +60,10 @@ public:
     void CheckBoxUseObjectsClick();
     // --- Stamping ---
     void ButtonAddCopyrightClick();
+    void ButtonMergeClick();
+    // The template and the selected objects follow the text, colour and
+    // shadow controls (their change notifications run it).
+    void ApplyTextSettings();
     // What the stamping controls hold now, with the current file.
     TStampSettings StampSettings() const;
     // The font given to text objects (the font dialog itself is never shown).

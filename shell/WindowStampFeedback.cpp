@@ -1,11 +1,19 @@
 #include "shell/WindowStampFeedback.h"
 
+#include "shell/UnitFormMain.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 
 namespace vellinor {
+
+namespace {
+
+constexpr int kTextItem = 2;
+
+} // namespace
 
 TWindowStampFeedback::~TWindowStampFeedback() {
     // A routine that left early still gives the cursor back.
@@ -24,17 +32,22 @@ void TWindowStampFeedback::SetBusy(bool busy) {
 }
 
 void TWindowStampFeedback::SetStatus(int panel, const std::string& text) {
-    if (panel < 0 || panel >= fPanelCount) return;
-    fPanels[panel]->setText(QString::fromStdString(text));
-    fPanels[panel]->repaint();
+    if (panel < 0 || panel >= TFormMain::kStatusPanelCount) return;
+    QLabel* label = fForm.StatusPanels[panel];
+    label->setText(QString::fromStdString(text));
+    label->repaint();
 }
 
 void TWindowStampFeedback::ShowProgress(bool visible) {
-    fProgressBar.setVisible(visible);
+    fForm.ProgressBar->setVisible(visible);
 }
 
 void TWindowStampFeedback::SetCopyrightText(const std::string& text) {
-    fCopyrightEdit.setText(QString::fromStdString(text));
+    fForm.CopyrightEdit->setText(QString::fromStdString(text));
+}
+
+void TWindowStampFeedback::ChooseTextMode() {
+    fForm.SetSelectRadioGroupItemIndex(kTextItem);
 }
 
 } // namespace vellinor

@@ -1,34 +1,27 @@
 #pragma once
 // How the main window shows a running stamping routine: the hourglass, the
 // status panels (repainted at once, so the texts show while the routine
-// runs), the progress bar, and the copyright box.
+// runs), the progress bar, the copyright box and the selection group.
 
 #include "view/Stamping.h"
 
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-
 namespace vellinor {
+
+class TFormMain;
 
 class TWindowStampFeedback : public TStampFeedback {
 public:
-    TWindowStampFeedback(QLabel* const* statusPanels, int panelCount, QProgressBar& progressBar,
-                         QLineEdit& copyrightEdit)
-        : fPanels(statusPanels), fPanelCount(panelCount), fProgressBar(progressBar),
-          fCopyrightEdit(copyrightEdit) {}
+    explicit TWindowStampFeedback(TFormMain& form) : fForm(form) {}
     ~TWindowStampFeedback() override;
 
     void SetBusy(bool busy) override;
     void SetStatus(int panel, const std::string& text) override;
     void ShowProgress(bool visible) override;
     void SetCopyrightText(const std::string& text) override;
+    void ChooseTextMode() override;
 
 private:
-    QLabel* const* fPanels;
-    int fPanelCount;
-    QProgressBar& fProgressBar;
-    QLineEdit& fCopyrightEdit;
+    TFormMain& fForm;
     int fBusyDepth = 0;
 };
 
