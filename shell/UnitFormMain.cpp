@@ -568,8 +568,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormMain::FormKeyDown(int key, TShiftState) {
-    if (key == VK_ESCAPE) close();
-    if (key == VK_DELETE) {
+    // While an object's text is edited in place, Esc and Delete belong to its
+    // line edit: Esc gives up the typing (rather than closing the window with
+    // the unmerged objects) and Delete deletes a character, not the object.
+    const bool editingInPlace = fImageVect->EditingShape() >= 0;
+    if (key == VK_ESCAPE && !editingInPlace) close();
+    if (key == VK_DELETE && !editingInPlace) {
         REzoreZuDidu& view = *fImageVect;
         while (view.SelectedCount() > 0)
             view.RemoveShape(view.SelectedShape(0));
