@@ -24,15 +24,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The photograph: smooth waves with the grain of a camera.
-vips sines "$work/sines.v" 6000 4000 --hfreq 3 --vfreq 2
-vips linear "$work/sines.v" "$work/grey.v" 100 128 --uchar
-vips bandjoin "$work/grey.v $work/grey.v $work/grey.v" "$work/big.v"
-vips gaussnoise "$work/noise.v" 6000 4000 --sigma 6 --mean 0
-vips add "$work/big.v" "$work/noise.v" "$work/sum.v"
-vips cast "$work/sum.v" "$work/photo.v" uchar
-vips jpegsave "$work/photo.v" "$work/in.jpg" --Q 92
-rm -f "$work"/*.v
+"$root/bench/make_photo.sh" "$work/in.jpg"
 mkdir "$work/batch" "$work/batch-ours" "$work/batch-vips"
 for i in 1 2 3 4 5 6 7 8; do cp "$work/in.jpg" "$work/batch/photo$i.jpg"; done
 cat "$work/in.jpg" "$work"/batch/*.jpg >/dev/null
@@ -53,13 +45,7 @@ batch_ours() { "$cli" stamp "$work"/batch/*.jpg --out-dir "$work/batch-ours" --t
 batch_vips() { for f in "$work"/batch/*.jpg; do
                  vips copy "$f" "$work/batch-vips/$(basename "$f")[Q=80]"; done; }
 
-seconds() { # command... -> elapsed seconds on stdout
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-}
+source "$root/bench/timing.sh"
 ours=() magicks=() vipses=() bours=() bvipses=()
 for ((i = 0; i < runs; i++)); do
   ours+=("$(seconds "${ours_cmd[@]}")")
@@ -78,7 +64,6 @@ if [[ -n "${STAMP_COMPARE_KEEP:-}" ]]; then
   vips crop "$work/ours.jpg" "$STAMP_COMPARE_KEEP/ours-corner.png" 0 3880 1200 120
   vips crop "$work/magick.jpg" "$STAMP_COMPARE_KEEP/magick-corner.png" 0 3880 1200 120
 fi
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
 o=$(best "${ours[@]}") m=$(best "${magicks[@]}") v=$(best "${vipses[@]}")
 bo=$(best "${bours[@]}") bv=$(best "${bvipses[@]}")
 peak_kb=$(/usr/bin/time -f %M "${ours_cmd[@]}" 2>&1 >/dev/null | tail -n 1)

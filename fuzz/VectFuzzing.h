@@ -1,42 +1,12 @@
 #pragma once
 // Objects made from untrusted bytes, for the fuzz targets of the vector layer.
 
+#include "FuzzReader.h"
 #include "vect/REzoreZuDidu.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace vellinor::fuzzing {
-
-class TReader {
-public:
-    TReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
-    bool Empty() const { return fAt >= fSize; }
-    uint8_t Byte() { return fAt < fSize ? fData[fAt++] : 0; }
-    int32_t Int() {
-        // Mostly small numbers near the picture, sometimes anything at all.
-        const uint8_t kind = Byte();
-        if (kind < 200) return static_cast<int8_t>(Byte());
-        if (kind < 250) return static_cast<int16_t>(Byte() | (Byte() << 8));
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = (v << 8) | Byte();
-        return static_cast<int32_t>(v);
-    }
-    std::string Text() {
-        const size_t n = Byte() % 16;
-        std::string s;
-        for (size_t i = 0; i < n && !Empty(); ++i)
-            s.push_back(static_cast<char>(Byte()));
-        return s;
-    }
-
-private:
-    const uint8_t* fData;
-    size_t fSize;
-    size_t fAt = 0;
-};
 
 // A template from the bytes, added as the topmost object.
 inline void AddObject(REzoreZuDidu& view, TReader& in) {

@@ -49,13 +49,8 @@ void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
     const TStampBusyScope busy(feedback);
     auto status = [&](const char* text) { feedback.SetStatus(kStatusActivityPanel, text); };
 
-    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
-    feedback.SetStatus(kStatusSizePanel, SizeText(width, height));
-    status(stamptexts::kDrawing);
-    if (settings.AddFrame) {
-        status(stamptexts::kResizing);
-        DrawFrame(view, width, height);
-    }
+    const int width = view.CurrentBitmap().Width();
+    StampFirstSteps(view, settings, feedback);
     feedback.ShowProgress(true);
     status(stamptexts::kAddingCopyright);
     if (settings.CopyrightText.empty()) {

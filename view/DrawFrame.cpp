@@ -1,4 +1,4 @@
-// The frame step shared by both stamping modes.
+// The frame step and the first steps shared by both stamping modes.
 
 #include "image/TIEBitmap.h"
 #include "platform/Canvas.h"
@@ -43,6 +43,16 @@ void DrawFrame(DOrevaDeVeri& view, int width, int height) {
         canvas->Pen().Color = color;
         canvas->Brush().Color = color;
         canvas->FrameRect(Rect(k, k, width + 2 * kMargin - k, height + 2 * kMargin - k));
+    }
+}
+
+void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback) {
+    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
+    feedback.SetStatus(kStatusSizePanel, SizeText(width, height));
+    feedback.SetStatus(kStatusActivityPanel, stamptexts::kDrawing);
+    if (settings.AddFrame) {
+        feedback.SetStatus(kStatusActivityPanel, stamptexts::kResizing);
+        DrawFrame(view, width, height);
     }
 }
 

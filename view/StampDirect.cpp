@@ -33,13 +33,8 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     const TStampBusyScope busy(feedback);
     auto status = [&](const std::string& text) { feedback.SetStatus(kStatusActivityPanel, text); };
 
-    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
-    feedback.SetStatus(kStatusSizePanel, SizeText(width, height));
-    status(stamptexts::kDrawing);
-    if (settings.AddFrame) {
-        status(stamptexts::kResizing);
-        DrawFrame(view, width, height);
-    }
+    const int width = view.CurrentBitmap().Width();
+    StampFirstSteps(view, settings, feedback);
 
     status(stamptexts::kAddingLayer);
     feedback.ShowProgress(true);

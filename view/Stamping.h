@@ -88,6 +88,11 @@ std::string SizeText(int width, int height);
 // lines is drawn around the picture. width and height: the size before.
 void DrawFrame(DOrevaDeVeri& view, int width, int height);
 
+// The first steps of both modes: status panel 2 shows the picture's size,
+// panel 1 "正在绘制...", then the frame step when settings.AddFrame asks for it
+// (announced with "调整图像的大小...").
+void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback);
+
 // Direct-drawing mode: the copyright line is drawn into a new layer whose
 // white is made transparent, and the layer is merged into the picture at
 // once. False (and nothing done) without a file at settings.FilePath or with

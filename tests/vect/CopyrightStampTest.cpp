@@ -4,6 +4,7 @@
 #include "vect/CopyrightStamp.h"
 
 #include "VectTestSupport.h"
+#include "tests/support/RecordingFeedback.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,17 +19,7 @@ namespace fs = std::filesystem;
 
 const TRGB kGround = MakeRGB(40, 80, 120);
 
-class RecordingFeedback : public TStampFeedback {
-public:
-    void SetBusy(bool busy) override { Calls.push_back(busy ? "busy" : "idle"); }
-    void SetStatus(int panel, const std::string& text) override {
-        Calls.push_back(std::to_string(panel) + ":" + text);
-    }
-    void ShowProgress(bool visible) override { Calls.push_back(visible ? "show" : "hide"); }
-    void SetCopyrightText(const std::string& text) override { Calls.push_back("box:" + text); }
-    void ChooseTextMode() override { Calls.push_back("text mode"); }
-    std::vector<std::string> Calls;
-};
+using test::RecordingFeedback;
 
 class CopyrightStampTest : public ::testing::Test {
 protected:
