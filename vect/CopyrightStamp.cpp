@@ -92,12 +92,7 @@ void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
     status(stamptexts::kAddingObject);
     view.AddShape();
 
-    feedback.ShowProgress(false);
-    view.Update();
-    status("");
-    feedback.SetStatus(kStatusSizePanel,
-                       SizeText(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
-    status("");
+    StampLastSteps(view, feedback);
 }
 
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {

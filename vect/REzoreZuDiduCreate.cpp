@@ -67,7 +67,6 @@ bool REzoreZuDidu::InMeasureMode() const {
 }
 
 void REzoreZuDidu::CreateMouseDown(const TIEMouseEvent& event) {
-    EndTextEdit();
     fPressedHere = true;
     fMoved = false;
     fCreating = false;

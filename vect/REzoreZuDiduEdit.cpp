@@ -311,6 +311,8 @@ TRect REzoreZuDidu::RubberBand() const {
 
 void REzoreZuDidu::MouseDown(const TIEMouseEvent& event) {
     if (event.Button == mbLeft) fPrimaryDown = true;
+    // A press anywhere in the view ends in-place editing, in every mode.
+    EndTextEdit();
     DOrevaDeVeri::MouseDown(event);
     if (event.Button != mbLeft || IsEmptyImage()) return;
     if ((fShapeInteract & oiSelect) != 0)
@@ -351,7 +353,6 @@ void REzoreZuDidu::MouseUp(const TIEMouseEvent& event) {
 }
 
 void REzoreZuDidu::SelectMouseDown(const TIEMouseEvent& event) {
-    EndTextEdit();
     fPressedHere = true;
     fMoved = false;
     fChangeFired = false;

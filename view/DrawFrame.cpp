@@ -1,4 +1,4 @@
-// The frame step and the first steps shared by both stamping modes.
+// The frame step and the first and last steps shared by both stamping modes.
 
 #include "image/TIEBitmap.h"
 #include "platform/Canvas.h"
@@ -54,6 +54,15 @@ void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampF
         feedback.SetStatus(kStatusActivityPanel, stamptexts::kResizing);
         DrawFrame(view, width, height);
     }
+}
+
+void StampLastSteps(DOrevaDeVeri& view, TStampFeedback& feedback) {
+    feedback.ShowProgress(false);
+    view.Update();
+    feedback.SetStatus(kStatusActivityPanel, "");
+    feedback.SetStatus(kStatusSizePanel,
+                       SizeText(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
+    feedback.SetStatus(kStatusActivityPanel, "");
 }
 
 } // namespace vellinor

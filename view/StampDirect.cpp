@@ -74,12 +74,7 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     status(stamptexts::kMergingLayer);
     view.MergeLayerPair(0, 1, true);
 
-    feedback.ShowProgress(false);
-    view.Update();
-    status("");
-    feedback.SetStatus(kStatusSizePanel,
-                       SizeText(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
-    status("");
+    StampLastSteps(view, feedback);
     return true;
 }
 

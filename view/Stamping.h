@@ -93,6 +93,10 @@ void DrawFrame(DOrevaDeVeri& view, int width, int height);
 // (announced with "调整图像的大小...").
 void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback);
 
+// The last steps of both modes: the progress bar hidden, the view refreshed,
+// panel 1 emptied, panel 2 the size now, panel 1 emptied again.
+void StampLastSteps(DOrevaDeVeri& view, TStampFeedback& feedback);
+
 // Direct-drawing mode: the copyright line is drawn into a new layer whose
 // white is made transparent, and the layer is merged into the picture at
 // once. False (and nothing done) without a file at settings.FilePath or with
