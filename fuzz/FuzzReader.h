@@ -1,19 +1,19 @@
+// Turns a fuzzer's bytes into the numbers and strings of drawing commands.
 #pragma once
-// Values taken one after another from a fuzzer's bytes (zeros once they run out).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace vellinor::fuzzing {
+namespace vellinor {
 
-class TReader {
+class TFuzzReader {
 public:
-    TReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
+    TFuzzReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
     bool Empty() const { return fAt >= fSize; }
     uint8_t Byte() { return fAt < fSize ? fData[fAt++] : 0; }
     int32_t Int() {
-        // Mostly small numbers near the picture, sometimes anything at all.
+        // Mostly small numbers near the surface, sometimes anything at all.
         const uint8_t kind = Byte();
         if (kind < 200) return static_cast<int8_t>(Byte());
         if (kind < 250) return static_cast<int16_t>(Byte() | (Byte() << 8));
@@ -22,9 +22,8 @@ public:
             v = (v << 8) | Byte();
         return static_cast<int32_t>(v);
     }
-    // Up to most - 1 bytes.
-    std::string Text(size_t most = 16) {
-        const size_t n = Byte() % most;
+    std::string Text(size_t longest) {
+        const size_t n = Byte() % longest;
         std::string s;
         for (size_t i = 0; i < n && !Empty(); ++i)
             s.push_back(static_cast<char>(Byte()));
@@ -37,4 +36,4 @@ private:
     size_t fAt = 0;
 };
 
-} // namespace vellinor::fuzzing
+} // namespace vellinor

@@ -1,7 +1,7 @@
 #pragma once
 // Objects made from untrusted bytes, for the fuzz targets of the vector layer.
 
-#include "FuzzReader.h"
+#include "fuzz/FuzzReader.h"
 #include "vect/REzoreZuDidu.h"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace vellinor::fuzzing {
 
 // A template from the bytes, added as the topmost object.
-inline void AddObject(REzoreZuDidu& view, TReader& in) {
+inline void AddObject(REzoreZuDidu& view, TFuzzReader& in) {
     view.SetShapeKind(-1, in.Byte() % 13);
     TVectShape& t = view.Shape(-1);
     t.Left = in.Int();
@@ -45,7 +45,7 @@ inline void AddObject(REzoreZuDidu& view, TReader& in) {
     shadow.OffsetX = in.Int() % 100;
     shadow.OffsetY = in.Int() % 100;
     shadow.Intensity = in.Int();
-    view.SetShapeText(-1, in.Text());
+    view.SetShapeText(-1, in.Text(16));
     view.AddShape();
 }
 

@@ -2,7 +2,7 @@
 // hands them on: any coordinates, pen widths, font records and byte strings
 // must draw (or not) without faults, in every bit depth.
 
-#include "FuzzReader.h"
+#include "fuzz/FuzzReader.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 
@@ -13,10 +13,9 @@
 #include <vector>
 
 using namespace vellinor;
-using vellinor::fuzzing::TReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TReader in(data, size);
+    TFuzzReader in(data, size);
     static const int kDepths[] = {1, 4, 8, 15, 16, 24, 32};
     TPlatformBitmap bitmap(48, 32, kDepths[in.Byte() % 7]);
     TPlatformBitmap picture(5, 3, 8);

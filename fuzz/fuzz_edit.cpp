@@ -3,7 +3,8 @@
 // and a stream of presses, moves, releases, double clicks, keys, typing in
 // the edit box and mode changes must never fault.
 
-#include "VectFuzzing.h"
+#include "fuzz/FuzzReader.h"
+#include "fuzz/VectFuzzing.h"
 #include "image/TIEBitmap.h"
 #include "vect/REzoreZuDidu.h"
 #include "vect/TIEVectEditBox.h"
@@ -14,7 +15,6 @@
 
 using namespace vellinor;
 using vellinor::fuzzing::AddObject;
-using vellinor::fuzzing::TReader;
 
 namespace {
 
@@ -45,7 +45,7 @@ constexpr int kKeys[] = {27, 113, 13, 9, 37, 46, 65};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TReader in(data, size);
+    TFuzzReader in(data, size);
     REzoreZuDidu view;
     TScratchEditBox box;
     view.SetEditBox(&box);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 7: {
-            box.Type(in.Text());
+            box.Type(in.Text(16));
             view.TextEditChanged();
             TIEKeyEvent key;
             key.Key = kKeys[in.Byte() % std::size(kKeys)];

@@ -3,7 +3,8 @@
 // font record and text must draw on screen and merge into every kind of
 // picture without faults.
 
-#include "VectFuzzing.h"
+#include "fuzz/FuzzReader.h"
+#include "fuzz/VectFuzzing.h"
 #include "image/TIEBitmap.h"
 #include "vect/REzoreZuDidu.h"
 
@@ -13,10 +14,9 @@
 
 using namespace vellinor;
 using vellinor::fuzzing::AddObject;
-using vellinor::fuzzing::TReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TReader in(data, size);
+    TFuzzReader in(data, size);
     REzoreZuDidu view;
     TIEBitmap& picture = view.CurrentBitmap();
     const int width = 1 + in.Byte() % 96, height = 1 + in.Byte() % 96;
