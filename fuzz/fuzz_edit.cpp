@@ -36,10 +36,13 @@ private:
     bool fShown = false;
 };
 
-constexpr int kModes[] = {oiSelect,        oiSelect,           oiDrawLine,
-                          oiDrawBox,       oiDrawEllipse,      oiDrawText,
-                          oiDrawPicture,   oiDrawRuler,        oiMeasureArea,
-                          oiMeasureLength, oiDrawLabelledLine, oiSelect | oiNoClickCreate};
+constexpr int kModes[] = {oiSelect,           oiSelect,
+                          oiDrawLine,         oiDrawBox,
+                          oiDrawEllipse,      oiDrawText,
+                          oiDrawPicture,      oiDrawRuler,
+                          oiMeasureArea,      oiMeasureLength,
+                          oiDrawLabelledLine, oiDrawPolyline,
+                          oiDrawAngle,        oiSelect | oiNoClickCreate};
 constexpr int kKeys[] = {27, 113, 13, 9, 37, 46, 65};
 
 } // namespace

@@ -295,6 +295,9 @@ private:
     void CreateMouseDown(const TIEMouseEvent& event);
     void CreateMouseMove(const TIEMouseEvent& event);
     void CreateMouseUp(const TIEMouseEvent& event);
+    bool InPointMode() const;
+    void PointMouseDown(const TIEMouseEvent& event);
+    void FinishPointShape();
     void MeasureMouseMove(const TIEMouseEvent& event);
     void MeasureMouseUp(const TIEMouseEvent& event);
     void DrawCreationOutline(TPlatformBitmap& target);
@@ -333,6 +336,8 @@ private:
     bool fPendingSelection = false;
     bool fRubberBand = false;
     bool fCreating = false;
+    int fPointShape = -1; // the polyline or angle being made point by point
+    int fPointCount = 0;
     std::vector<TPoint> fMeasurePoints; // bitmap pixels (perimeter and area)
     std::string fMeasureText;
     double fMeasureValue = 0;

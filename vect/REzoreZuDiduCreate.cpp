@@ -7,8 +7,10 @@
 #include "vect/MeasureUnits.h"
 #include "vect/REzoreZuDidu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace vellinor {
 
@@ -124,6 +126,89 @@ void REzoreZuDidu::CreateMouseUp(const TIEMouseEvent& event) {
         EditShapeText(hobj);
     else
         FireVectorialChanged();
+    Update();
+}
+
+// --- Polylines and angles, point by point ----------------------------------------------
+
+namespace {
+
+// The box of a record's points: a polyline's points are kept in that same
+// frame, so that they map onto the box one to one.
+TRect BoundsOf(const std::vector<TPoint>& points) {
+    TRect r{points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& p : points)
+        r = Rect(std::min(r.Left, p.X), std::min(r.Top, p.Y), std::max(r.Right, p.X),
+                 std::max(r.Bottom, p.Y));
+    return r;
+}
+
+void FitBoxToPoints(TVectShape& s) {
+    const bool polyline = s.Kind == vkPolyline;
+    const TRect box =
+        polyline ? BoundsOf(s.PolyPoints) : BoundsOf({s.AnglePoints.begin(), s.AnglePoints.end()});
+    s.Left = box.Left;
+    s.Top = box.Top;
+    s.Right = box.Right;
+    s.Bottom = box.Bottom;
+    if (polyline) s.PolyBase = box;
+}
+
+} // namespace
+
+bool REzoreZuDidu::InPointMode() const {
+    return (fShapeInteract & (oiDrawPolyline | oiDrawAngle)) != 0;
+}
+
+// Each click adds a point; a polyline ends with a double click, an angle
+// with its third point.
+void REzoreZuDidu::PointMouseDown(const TIEMouseEvent& event) {
+    const TPoint p{XScr2Bmp(event.X), YScr2Bmp(event.Y)};
+    const bool polyline = (fShapeInteract & oiDrawPolyline) != 0;
+    if (fPointShape < 0 || !IsLiveShape(fPointShape)) {
+        if ((event.Shift & ssDouble) != 0) return;
+        TVectShape& t = Shape(kTemplateHandle);
+        const uint8_t templateKind = t.Kind;
+        t.Kind = polyline ? vkPolyline : vkAngle;
+        fPointShape = AddShape();
+        Shape(kTemplateHandle).Kind = templateKind;
+        TVectShape& s = Shape(fPointShape);
+        if (polyline)
+            s.PolyPoints = {p};
+        else
+            s.AnglePoints = {p, p, p};
+        fPointCount = 1;
+        FitBoxToPoints(s);
+        Update();
+        return;
+    }
+    TVectShape& s = Shape(fPointShape);
+    if (polyline) {
+        if ((event.Shift & ssDouble) != 0) {
+            FinishPointShape();
+            return;
+        }
+        s.PolyPoints.push_back(p);
+    } else {
+        for (int i = fPointCount; i < 3; ++i)
+            s.AnglePoints[static_cast<size_t>(i)] = p;
+        ++fPointCount;
+    }
+    FitBoxToPoints(s);
+    if (!polyline && fPointCount == 3)
+        FinishPointShape();
+    else
+        Update();
+}
+
+void REzoreZuDidu::FinishPointShape() {
+    const int hobj = fPointShape;
+    fPointShape = -1;
+    fPointCount = 0;
+    if (OnNewObject) OnNewObject(*this, hobj);
+    fSelection.clear();
+    SelectShape(hobj);
+    FireVectorialChanged();
     Update();
 }
 

@@ -319,6 +319,8 @@ void REzoreZuDidu::MouseDown(const TIEMouseEvent& event) {
         SelectMouseDown(event);
     else if (InCreateMode() || InMeasureMode())
         CreateMouseDown(event);
+    else if (InPointMode())
+        PointMouseDown(event);
 }
 
 void REzoreZuDidu::MouseMove(const TIEMouseEvent& event) {
@@ -578,6 +580,8 @@ void REzoreZuDidu::ResetInteraction() {
     fPendingSelection = false;
     fRubberBand = false;
     fCreating = false;
+    fPointShape = -1;
+    fPointCount = 0;
 }
 
 // --- Keys ----------------------------------------------------------------------------

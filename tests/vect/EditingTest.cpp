@@ -465,6 +465,40 @@ TEST_F(EditingTest, DrawingModesCreateObjectsByDragOrClick) {
     EXPECT_EQ(view.EditingShape(), created[2]);
 }
 
+TEST_F(EditingTest, PolylinesAndAnglesAreMadePointByPoint) {
+    std::vector<int> created;
+    view.OnNewObject = [&](REzoreZuDidu&, int h) { created.push_back(h); };
+    view.SetShapeInteract(oiDrawPolyline);
+    Click(At(10, 20));
+    Click(At(50, 80));
+    Click(At(90, 30));
+    EXPECT_TRUE(created.empty());
+    ASSERT_EQ(view.ShapeCount(), 1);
+    view.MouseDown(At(90, 30, ssDouble)); // ends it
+    view.MouseUp(At(90, 30));
+    ASSERT_EQ(created.size(), 1u);
+    const TVectShape& line = view.Shape(created[0]);
+    EXPECT_EQ(line.Kind, vkPolyline);
+    EXPECT_EQ(line.PolyPoints, (std::vector<TPoint>{{10, 20}, {50, 80}, {90, 30}}));
+    EXPECT_EQ(Rect(line.Left, line.Top, line.Right, line.Bottom), Rect(10, 20, 90, 80));
+    EXPECT_EQ(Selection(), std::vector<int>{created[0]});
+    // It is picked by its segments.
+    view.PickDistance = 3;
+    EXPECT_EQ(view.PickShape(30, 50, true), created[0]);
+    EXPECT_EQ(view.PickShape(50, 30, true), kNoShape);
+    view.SetShapeInteract(oiSelect);
+    view.SetShapeInteract(oiDrawAngle);
+    Click(At(200, 100));
+    Click(At(250, 100));
+    EXPECT_EQ(created.size(), 1u);
+    Click(At(250, 150)); // the third point ends it
+    ASSERT_EQ(created.size(), 2u);
+    const TVectShape& angle = view.Shape(created[1]);
+    EXPECT_EQ(angle.Kind, vkAngle);
+    EXPECT_EQ(angle.AnglePoints[0], (TPoint{200, 100}));
+    EXPECT_EQ(angle.AnglePoints[2], (TPoint{250, 150}));
+}
+
 TEST_F(EditingTest, MeasuringShowsTheValueWithItsUnit) {
     view.SetShapeInteract(oiMeasureLength);
     std::string hint;
