@@ -99,11 +99,12 @@ void TCcittEncoder::EncodeRow(const uint8_t* row) {
         PadToByte();
         break;
     case TCcittScheme::T4:
+        // Every row begins with an EOL: readers of T.4 data look for one.
+        PutBits(kCcittEol, kCcittEolLength);
         if (!fTwoDimensional) {
             EncodeRow1D(fCurrent);
             break;
         }
-        PutBits(kCcittEol, kCcittEolLength);
         PutBits(fFirstRow ? 1 : 0, 1);
         if (fFirstRow) {
             EncodeRow1D(fCurrent);

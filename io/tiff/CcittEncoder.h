@@ -1,9 +1,10 @@
 #pragma once
 // Encoding of bilevel rows for CCITT strips: Modified Huffman (each row
-// padded to a byte), T.4 1-D (rows packed one after the other), T.4 2-D (EOL
-// and tag bit before every row, the first 1-D, the others 2-D against the row
-// above, a closing EOL) and T.6 (2-D against the row above, the first against
-// white, closed by two EOLs). Rows come with 0 bits as white.
+// padded to a byte), T.4 1-D (an EOL before every row, rows packed one after
+// the other), T.4 2-D (EOL and tag bit before every row, the first 1-D, the
+// others 2-D against the row above, a closing EOL) and T.6 (2-D against the
+// row above, the first against white, closed by two EOLs). Rows come with 0
+// bits as white.
 
 #include "io/tiff/CcittCodes.h"
 #include "io/tiff/CcittDecoder.h"
