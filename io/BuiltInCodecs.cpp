@@ -4,12 +4,24 @@
 
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
+#include "io/pcx/DcxCodec.h"
+#include "io/pcx/PcxCodec.h"
+#include "io/jp2/J2kCodec.h"
+#include "io/gif/GifCodec.h"
+#include "io/jpeg/JpegCodec.h"
+#include "io/png/PngCodec.h"
 #include "io/tiff/TiffCodec.h"
 
 namespace vellinor {
 
 void RegisterBuiltInCodecs() {
     RegisterBmpCodec();
+    RegisterPcxCodec();
+    RegisterDcxCodec();
+    RegisterJ2kCodecs();
+    RegisterGifCodec();
+    RegisterPngCodec();
+    RegisterJpegCodec();
     RegisterTiffCodec();
 }
 
