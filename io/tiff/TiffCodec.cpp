@@ -7,6 +7,8 @@
 #include "io/LzwRoutines.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/ExifBlock.h"
+#include "io/tiff/ExifBlockEngine.h"
 #include "io/tiff/TiffDirectory.h"
 #include "io/tiff/TiffLzw.h"
 #include "io/tiff/TiffTags.h"
@@ -77,6 +79,7 @@ bool IsRawTiffStream(TStream& source) {
 void RegisterTiffCodec() {
     DefaultTiffLzwDecompressor = TiffLzwDecompress;
     DefaultTiffLzwCompressor = TiffLzwCompress;
+    InstallExifRoutines(ParseTiffExifBlock, BuildTiffExifBlock);
     TIECodec codec;
     codec.FormatId = iofTIFF;
     codec.Read = ReadTiff;

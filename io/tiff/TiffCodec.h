@@ -47,8 +47,9 @@ bool IsTiffStream(TStream& stream);
 // TIFF/EP with a small preview as the first image).
 bool IsRawTiffStream(TStream& stream);
 
-// Registers the TIFF codec with the front end and installs the TIFF LZW
-// coders as the default routines (see io/BuiltInCodecs.cpp).
+// Registers the TIFF codec with the front end, installs the TIFF LZW coders
+// as the default routines and the EXIF block routines into the JPEG codec
+// (see io/BuiltInCodecs.cpp).
 void RegisterTiffCodec();
 
 } // namespace vellinor

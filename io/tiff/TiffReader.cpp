@@ -6,9 +6,13 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/ApplyOrientation.h"
+#include "io/jpeg/IptcBlock.h"
+#include "io/tiff/ExifTags.h"
 #include "io/tiff/TiffCodec.h"
 #include "io/tiff/TiffDirectory.h"
 #include "io/tiff/TiffImageTags.h"
+#include "io/tiff/TiffJpeg.h"
 #include "io/tiff/TiffPixelReader.h"
 #include "io/tiff/TiffRowConverter.h"
 #include "io/tiff/TiffTags.h"
@@ -26,6 +30,8 @@ namespace {
 constexpr int kMaxSamples = 64;
 constexpr int64_t kMaxRowBytes = int64_t{256} << 20;
 constexpr int kThumbnailLimit = 400;
+// JPEG data: flat blocks cost a few bits each.
+constexpr double kJpegPixelsPerByte = 1024.0;
 
 uint8_t TiffCompressionOf(const TTiffImageTags& t) {
     switch (t.Compression) {
@@ -110,6 +116,8 @@ private:
     void ReadMetadata();
     void FillParams();
     bool ReadPixels();
+    bool ReadJpegPixels(bool oldStyle);
+    void Orient();
     TTiffPixelLayout Layout() const;
 
     TIEBitmap& fBitmap;
@@ -144,6 +152,28 @@ bool TTiffReader::ChooseDirectory(const TTiffHeader& header) {
 
 void TTiffReader::ReadMetadata() {
     const TTiffDirectory& d = fDirectory;
+    // The EXIF and GPS directories, and the EXIF copies of the image's tags.
+    if (d.Has(tgExifIfd)) {
+        fParams.HasExif = true;
+        TTiffDirectory exif(fStream, fBase, d.Header());
+        const int64_t offset = d.Int(tgExifIfd, 0);
+        if (offset > 0 && exif.Load(static_cast<uint64_t>(offset))) {
+            ReadExifTags(exif, TExifDirectory::Exif, fParams);
+        }
+    }
+    if (d.Has(tgGpsIfd)) {
+        TTiffDirectory gps(fStream, fBase, d.Header());
+        const int64_t offset = d.Int(tgGpsIfd, 0);
+        if (offset > 0 && gps.Load(static_cast<uint64_t>(offset))) {
+            ReadExifTags(gps, TExifDirectory::Gps, fParams);
+        }
+    }
+    ReadExifTags(d, TExifDirectory::Ifd0, fParams);
+    if (d.Has(tgIptc)) {
+        ParseIptcBlock(fParams.IptcInfo, d.Bytes(tgIptc));
+    } else {
+        fParams.IptcInfo.ClearUnchanged();
+    }
     if (d.Has(tgXmp)) {
         const std::vector<uint8_t> xmp = d.Bytes(tgXmp);
         fParams.XmpPacket.assign(xmp.begin(), xmp.end());
@@ -216,10 +246,15 @@ TTiffPixelLayout TTiffReader::Layout() const {
 
 bool TTiffReader::ReadPixels() {
     const TTiffImageTags& t = fTags;
-    if (t.Width <= 0 || t.Height <= 0 || t.Width > INT32_MAX || t.Height > INT32_MAX) return false;
+    if (t.Width > INT32_MAX || t.Height > INT32_MAX) return false;
     if (fOptions.ThumbnailMode && (t.Width > kThumbnailLimit || t.Height > kThumbnailLimit)) {
         return false;
     }
+    const bool oldJpeg =
+        (t.Compression == tcOldJpeg || (t.HasJpegInterchangeFormat && t.Compression != tcLzw)) &&
+        t.JpegProc < 2;
+    if (oldJpeg || t.Compression == tcJpeg) return ReadJpegPixels(oldJpeg);
+    if (t.Width <= 0 || t.Height <= 0) return false;
     if (t.Samples < 1 || t.Samples > kMaxSamples || t.Bits < 1 || t.Bits > 64) return false;
     if (t.Photometric == tpYCbCr) {
         for (int s : {t.SubsamplingH, t.SubsamplingV})
@@ -278,6 +313,49 @@ bool TTiffReader::ReadPixels() {
     return true;
 }
 
+// JPEG data decode to colour rows (the JPEG reader turns every colour space
+// into ie24RGB).
+bool TTiffReader::ReadJpegPixels(bool oldStyle) {
+    const TTiffImageTags& t = fTags;
+    TTiffJpegSource source;
+    source.Stream = &fStream;
+    source.Base = fBase;
+    source.Tags = &fTags;
+    source.Bitmap = &fBitmap;
+    if (oldStyle && !t.HasByteCounts) {
+        // One JPEG, at its own size (EXIF thumbnails name no size).
+        ReadTiffOldJpeg(source, fProgress);
+        return !fOptions.ThumbnailMode ||
+               (fBitmap.Width() <= kThumbnailLimit && fBitmap.Height() <= kThumbnailLimit);
+    }
+    if (t.Width <= 0 || t.Height <= 0) return false;
+    const int64_t dataBytes = std::max<int64_t>(fStream.Size() - fBase, 0);
+    if (!SetupImage(fBitmap, t.Width, t.Height, ie24RGB, fProgress,
+                    EncodablePixels(dataBytes, kJpegPixelsPerByte))) {
+        return true; // the abort flag is raised
+    }
+    if (oldStyle) {
+        ReadTiffOldJpeg(source, fProgress);
+    } else if (t.Planar != 2 || t.Samples == 1) {
+        ReadTiffJpeg(source, fProgress);
+    }
+    return true;
+}
+
+// Turns the picture upright by its Orientation; the alpha mask turns with it.
+void TTiffReader::Orient() {
+    const int orientation = fTags.Orientation;
+    if (orientation <= 1 || orientation > 8) return;
+    if (fAlphaMask && !fAlphaMask->IsEmpty()) {
+        fBitmap.AlphaPlane()->CopyFromMask(fAlphaMask.get());
+    }
+    ApplyOrientation(fBitmap, orientation);
+    if (fAlphaMask && !fAlphaMask->IsEmpty() && fBitmap.HasAlphaPlane()) {
+        fBitmap.AlphaPlane()->CopyToMask(*fAlphaMask);
+        fBitmap.DropAlphaPlane(false);
+    }
+}
+
 int TTiffReader::Read() {
     fBase = fOptions.FromCurrentPosition ? std::max<int64_t>(fStream.Position(), 0) : 0;
     TTiffHeader header;
@@ -300,10 +378,11 @@ int TTiffReader::Read() {
         fTags.Photometric == tpRgb) {
         fTags.Photometric = tpWhiteIsZero;
     }
-    ReadMetadata();
     FillParams();
+    ReadMetadata();
     if (fOptions.ParamsOnly) return fDirectoryCount;
     if (!ReadPixels()) fProgress.Abort();
+    if (fParams.TiffAutoOrient && !fProgress.Aborted()) Orient();
     return fDirectoryCount;
 }
 

@@ -211,6 +211,16 @@ void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
                            ? tcLzw
                            : tcNone;
         break;
+    case 6:
+    case 7:
+        // JPEG takes colour pictures only.
+        fCompression = fKind == TKind::Bilevel || fKind == TKind::Indexed ||
+                               fKind == TKind::Grey8 || fKind == TKind::Grey16 ||
+                               fKind == TKind::Palette8
+                           ? tcNone
+                       : params.TiffCompression == 6 ? tcOldJpeg
+                                                     : tcJpeg;
+        break;
     case 8:
         fCompression = tcPackBits;
         break;

@@ -50,6 +50,7 @@ public:
     bool TwoDimensional() const { return fTwoDimensional; }
     bool Predictor() const { return fPredictor; }
     bool Alpha() const { return fAlpha; }
+    bool Jpeg() const { return fCompression == 6 || fCompression == 7; }
     // 3 x 2^bits values for palette output, else empty.
     std::vector<uint16_t> ColorMap() const;
     // The picture the rows come from (for JPEG: the colour picture).

@@ -5,8 +5,11 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/IptcBlock.h"
+#include "io/tiff/ExifTags.h"
 #include "io/tiff/TiffCodec.h"
 #include "io/tiff/TiffDirectory.h"
+#include "io/tiff/TiffJpeg.h"
 #include "io/tiff/TiffOutput.h"
 #include "io/tiff/TiffStripEncoder.h"
 #include "io/tiff/TiffTagSet.h"
@@ -25,6 +28,7 @@ using namespace tiff;
 namespace {
 
 constexpr int64_t kStripBytes = 524288;
+constexpr uint16_t kExifVersionTag = 36864;
 
 uint32_t Clamp32(int64_t v) {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX));
@@ -55,6 +59,7 @@ private:
     bool WriteStrips(TTiffOutput& out, TTiffWriteLayout& layout, TTiffTagSet& tags);
     void ImageTags(TTiffWriteLayout& layout, TTiffTagSet& tags);
     void CommonTags(TTiffTagSet& tags);
+    bool ExifTags(TTiffOutput& out, TTiffTagSet& tags);
     void MetadataTags(TTiffTagSet& tags);
 
     TStream& fStream;
@@ -112,6 +117,43 @@ bool TTiffWriter::StartAppend() {
     return fStream.Seek(0, TSeekOrigin::soEnd) >= 0;
 }
 
+// IFD0's EXIF tags, the EXIF directory and the GPS directory (written here,
+// before IFD0, which links to them).
+bool TTiffWriter::ExifTags(TTiffOutput& out, TTiffTagSet& tags) {
+    WriteExifTags(fParams, TExifDirectory::Ifd0, tags);
+    if (fParams.ExifResolutionX != 0) {
+        tags.Rational(tgXResolution,
+                      Clamp32(static_cast<int64_t>(std::clamp(fParams.ExifResolutionX, 0.0, 4e9))),
+                      1);
+    }
+    if (fParams.ExifResolutionY != 0) {
+        tags.Rational(tgYResolution,
+                      Clamp32(static_cast<int64_t>(std::clamp(fParams.ExifResolutionY, 0.0, 4e9))),
+                      1);
+    }
+    if (fParams.ExifOrientation >= 1 && fParams.ExifOrientation <= 8) {
+        tags.Short(tgOrientation, static_cast<uint16_t>(fParams.ExifOrientation));
+    }
+    tags.Short(tgResolutionUnit, 2);
+    for (const auto& [which, link] :
+         {std::pair{TExifDirectory::Exif, tgExifIfd}, std::pair{TExifDirectory::Gps, tgGpsIfd}}) {
+        TTiffTagSet directory;
+        const int added = WriteExifTags(fParams, which, directory);
+        if (which == TExifDirectory::Exif && !directory.Has(kExifVersionTag)) {
+            // The one tag an EXIF directory must have.
+            const uint8_t version[4] = {'0', '2', '3', '0'};
+            directory.Bytes(kExifVersionTag, ttUndefined, version);
+        } else if (added == 0) {
+            continue;
+        }
+        uint32_t offset = 0;
+        int64_t linkPosition = 0;
+        if (!directory.Write(out, 0, offset, linkPosition)) return false;
+        tags.Long(link, offset);
+    }
+    return true;
+}
+
 void TTiffWriter::CommonTags(TTiffTagSet& tags) {
     if (!fParams.TiffImageDescription.empty()) {
         tags.Ascii(tgImageDescription, fParams.TiffImageDescription);
@@ -122,6 +164,12 @@ void TTiffWriter::CommonTags(TTiffTagSet& tags) {
 }
 
 void TTiffWriter::MetadataTags(TTiffTagSet& tags) {
+    if (fParams.IptcInfo.Count() > 0) {
+        // Without the Photoshop header, as LONGs.
+        std::vector<uint8_t> iptc = BuildIptcBlock(fParams.IptcInfo, false);
+        iptc.resize((iptc.size() + 3) / 4 * 4, 0);
+        if (!iptc.empty()) tags.Bytes(tgIptc, ttLong, iptc);
+    }
     if (!fParams.XmpPacket.empty()) {
         tags.Bytes(tgXmp, ttByte,
                    std::span(reinterpret_cast<const uint8_t*>(fParams.XmpPacket.data()),
@@ -137,13 +185,17 @@ void TTiffWriter::MetadataTags(TTiffTagSet& tags) {
 }
 
 void TTiffWriter::ImageTags(TTiffWriteLayout& layout, TTiffTagSet& tags) {
-    tags.Long(tgImageWidth, Clamp32(layout.Width()));
-    tags.Long(tgImageLength, Clamp32(layout.Height()));
-    std::vector<uint16_t> bits(static_cast<size_t>(layout.Samples()),
-                               static_cast<uint16_t>(layout.Bits()));
-    tags.Shorts(tgBitsPerSample, bits);
-    tags.Short(tgCompression, static_cast<uint16_t>(layout.Compression()));
-    tags.Short(tgPhotometric, static_cast<uint16_t>(layout.Photometric()));
+    // A JPEG strip comes with its own geometry and colour tags.
+    if (!layout.Jpeg()) {
+        tags.Long(tgImageWidth, Clamp32(layout.Width()));
+        tags.Long(tgImageLength, Clamp32(layout.Height()));
+        std::vector<uint16_t> bits(static_cast<size_t>(layout.Samples()),
+                                   static_cast<uint16_t>(layout.Bits()));
+        tags.Shorts(tgBitsPerSample, bits);
+        tags.Short(tgCompression, static_cast<uint16_t>(layout.Compression()));
+        tags.Short(tgPhotometric, static_cast<uint16_t>(layout.Photometric()));
+        tags.Short(tgSamplesPerPixel, static_cast<uint16_t>(layout.Samples()));
+    }
     if (!fParams.TiffDocumentName.empty()) tags.Ascii(tgDocumentName, fParams.TiffDocumentName);
     const int c = layout.Compression();
     const bool ccitt = c == tcCcittRle || c == tcCcittT4 || c == tcCcittT6;
@@ -152,7 +204,6 @@ void TTiffWriter::ImageTags(TTiffWriteLayout& layout, TTiffTagSet& tags) {
         tags.Short(tgPlanarConfig, 1);
         tags.Short(tgCleanFaxData, 0);
     }
-    tags.Short(tgSamplesPerPixel, static_cast<uint16_t>(layout.Samples()));
     // The fourth sample is straight (unassociated) alpha.
     if (layout.Alpha()) tags.Short(tgExtraSamples, 2);
     if (layout.Predictor()) tags.Short(tgPredictor, 2);
@@ -222,20 +273,25 @@ int TTiffWriter::Write() {
     if (!out.PadToEven()) return 0;
 
     TTiffTagSet tags;
-    CommonTags(tags);
+    if (!fParams.HasExif) CommonTags(tags);
     if (fBitmap != nullptr) {
         TTiffWriteLayout layout(*fBitmap, fParams);
         if (!layout.Valid()) {
             fProgress.Abort();
             return 0;
         }
-        if (!WriteStrips(out, layout, tags)) {
+        const bool written = layout.Jpeg()
+                                 ? WriteTiffJpegStrip(out, layout.Source(), fParams,
+                                                      layout.Compression() == tcOldJpeg, tags)
+                                 : WriteStrips(out, layout, tags);
+        if (!written) {
             fProgress.Abort();
             return 0;
         }
         ImageTags(layout, tags);
     }
     MetadataTags(tags);
+    if (fParams.HasExif && !ExifTags(out, tags)) return 0;
 
     uint32_t directory = 0;
     int64_t link = 0;

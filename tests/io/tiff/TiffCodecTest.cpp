@@ -152,6 +152,43 @@ TEST(TiffWriter, CcittOnAPaletteImageFallsBackToUncompressed) {
     EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
 }
 
+TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
+    auto source = std::make_unique<TIEBitmap>(64, 48, ie24RGB);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            source->SetRGB(x, y,
+                           TRGB{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90});
+    for (uint8_t compression : {7, 6}) {
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        const auto bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Int(259, 0), compression);
+        EXPECT_EQ(file.Directory.Int(262, -1), 6); // YCbCr
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->Params().TiffCompression, compression);
+        ASSERT_EQ(loaded->Bitmap().Width(), 64);
+        ASSERT_EQ(loaded->Bitmap().Height(), 48);
+        double difference = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                difference += std::abs(loaded->Bitmap().GetRGB(x, y).g - source->GetRGB(x, y).g);
+        EXPECT_LT(difference / (64 * 48), 3) << int(compression);
+    }
+}
+
+TEST(TiffWriter, JpegForFewerColoursFallsBackToUncompressed) {
+    auto source = Picture(100);
+    TIOParamsVals params;
+    params.TiffCompression = 7;
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 1;
+    TParsed file(Save(*source, params));
+    EXPECT_EQ(params.TiffCompression, 0);
+    EXPECT_EQ(file.Directory.Int(259, 0), 1);
+}
+
 TEST(TiffWriter, BlackAndWhiteG4IsWhiteIsZero) {
     auto source = Picture(2);
     source->ConvertTo(ie1g);
@@ -400,6 +437,39 @@ TEST(TiffReader, NativeFormatsKeepTheirDepth) {
     auto loaded = Load(b.Bytes(), 0, true);
     ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie16g);
     EXPECT_EQ(loaded->Bitmap().GetWord(0, 0), 0x1234);
+}
+
+TEST(TiffReader, AutoOrientTurnsPictureAndAlpha) {
+    TTiffBuilder b;
+    // 2 x 1 RGBA: red (alpha 10), green (alpha 20); a quarter turn clockwise.
+    b.Image(2, 1, 4, 8, 2, {255, 0, 0, 10, 0, 255, 0, 20});
+    b.Tag(338, 3, {2});
+    b.Tag(274, 3, {6});
+    auto loaded = std::make_unique<TLoaded>();
+    loaded->io.Params().TiffAutoOrient = true;
+    loaded->io.LoadBuffer(b.Bytes(), iofTIFF);
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    ASSERT_EQ(loaded->Bitmap().Width(), 1);
+    ASSERT_EQ(loaded->Bitmap().Height(), 2);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{0, 0, 255}));
+    ASSERT_TRUE(loaded->Bitmap().HasAlphaPlane());
+    EXPECT_EQ(loaded->Bitmap().AlphaPlane()->Row(1)[0], 20);
+}
+
+TEST(TiffWriter, IptcDatasetsTravelInTheirTag) {
+    auto source = Picture(0, 4, 4);
+    TIOParamsVals params;
+    params.IptcInfo.Add(2, 120, {'c', 'a', 'p'});
+    params.IptcInfo.Add(2, 5, {'T'});
+    const auto bytes = Save(*source, params);
+    EXPECT_EQ(TParsed(bytes).Directory.Type(33723), 4); // LONG
+    auto loaded = Load(bytes);
+    // The block begins with the record-version dataset.
+    const TIEIPTCInfoList& iptc = loaded->Params().IptcInfo;
+    ASSERT_EQ(iptc.Count(), 3);
+    ASSERT_GE(iptc.IndexOf(2, 120), 0);
+    EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 120)), "cap");
+    EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 5)), "T");
 }
 
 TEST(TiffProbe, AcceptsTiffAndTellsCameraRawApart) {

@@ -13,6 +13,8 @@ namespace vellinor::testing {
 class TTiffBuilder {
 public:
     explicit TTiffBuilder(bool bigEndian = false) : fBigEndian(bigEndian) { NextDirectory(); }
+    // The bytes that follow the header so far (for data placed by offset).
+    size_t DataSize() const { return fData.size(); }
 
     // Pixel data placed after the header; returns its offset.
     uint32_t Data(const std::vector<uint8_t>& bytes) {
@@ -28,8 +30,8 @@ public:
         const int size = type == 3 ? 2 : (type == 1 || type == 7) ? 1 : 4;
         for (uint64_t v : values)
             Put(raw, v, size);
-        const uint32_t count = type == 5 ? static_cast<uint32_t>(values.size() / 2)
-                                         : static_cast<uint32_t>(values.size());
+        const uint32_t count = type == 5 || type == 10 ? static_cast<uint32_t>(values.size() / 2)
+                                                       : static_cast<uint32_t>(values.size());
         fDirectories.back()[tag] = {type, count, raw};
     }
     void Ascii(uint16_t tag, const std::string& text) {
@@ -54,7 +56,18 @@ public:
         Tag(279, 4, {pixels.size()});
     }
 
-    void NextDirectory() { fDirectories.emplace_back(); }
+    // Starts another directory: in the chain of pages, or detached (a
+    // directory other tags point at, as the EXIF and GPS ones).
+    size_t NextDirectory(bool chained = true) {
+        fDirectories.emplace_back();
+        fChained.push_back(chained);
+        return fDirectories.size() - 1;
+    }
+    // A LONG tag holding the offset of directory `directory`.
+    void DirectoryTag(uint16_t tag, size_t directory) {
+        Tag(tag, 4, {0});
+        fPointers[{fDirectories.size() - 1, tag}] = directory;
+    }
     // Directory `from` links to directory `to` (-1: to itself's own offset).
     void Link(size_t from, size_t to) { fLinks[from] = to; }
 
@@ -66,7 +79,9 @@ public:
         out.insert(out.end(), fData.begin(), fData.end());
         std::vector<size_t> directoryAt;
         std::vector<size_t> linkAt;
-        for (const auto& directory : fDirectories) {
+        std::vector<std::pair<size_t, size_t>> pointerAt; // (field position, directory)
+        for (size_t d = 0; d < fDirectories.size(); ++d) {
+            const auto& directory = fDirectories[d];
             if (out.size() % 2) out.push_back(0);
             directoryAt.push_back(out.size());
             const size_t start = out.size();
@@ -77,6 +92,9 @@ public:
                 Put(out, tag, 2);
                 Put(out, e.Type, 2);
                 Put(out, e.Count, 4);
+                if (const auto it = fPointers.find({d, tag}); it != fPointers.end()) {
+                    pointerAt.emplace_back(out.size(), it->second);
+                }
                 if (e.Raw.size() <= 4) {
                     std::vector<uint8_t> field = e.Raw;
                     field.resize(4, 0);
@@ -93,10 +111,18 @@ public:
         }
         Patch(out, 4, directoryAt.empty() ? 0 : directoryAt[0]);
         for (size_t i = 0; i < directoryAt.size(); ++i) {
-            size_t next = i + 1 < directoryAt.size() ? directoryAt[i + 1] : 0;
+            size_t next = 0;
+            for (size_t k = i + 1; k < directoryAt.size() && fChained[i]; ++k) {
+                if (fChained[k]) {
+                    next = directoryAt[k];
+                    break;
+                }
+            }
             if (const auto it = fLinks.find(i); it != fLinks.end()) next = directoryAt[it->second];
             Patch(out, linkAt[i], next);
         }
+        for (const auto& [at, directory] : pointerAt)
+            Patch(out, at, directoryAt[directory]);
         return out;
     }
 
@@ -123,6 +149,8 @@ private:
     std::vector<uint8_t> fData;
     std::vector<std::map<uint16_t, TEntry>> fDirectories;
     std::map<size_t, size_t> fLinks;
+    std::vector<bool> fChained;
+    std::map<std::pair<size_t, uint16_t>, size_t> fPointers;
 };
 
 } // namespace vellinor::testing
