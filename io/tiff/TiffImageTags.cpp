@@ -37,13 +37,8 @@ TTiffImageTags ReadTiffImageTags(const TTiffDirectory& d, bool tileAsImage) {
     t.TileWidth = std::max<int64_t>(d.Int(tgTileWidth, 0), 0);
     t.TileLength = std::max<int64_t>(d.Int(tgTileLength, 0), 0);
     t.Tiled = d.Has(tgTileWidth) || d.Has(tgTileLength);
-    if (tileAsImage) {
-        t.Width = t.TileWidth;
-        t.Height = t.TileLength;
-    } else {
-        t.Width = std::max<int64_t>(d.Int(tgImageWidth, 0), 0);
-        t.Height = std::max<int64_t>(d.Int(tgImageLength, 0), 0);
-    }
+    t.Width = std::max<int64_t>(d.Int(tgImageWidth, 0), 0);
+    t.Height = std::max<int64_t>(d.Int(tgImageLength, 0), 0);
     t.Samples = Small(d.Int(tgSamplesPerPixel, 1), 0, 65535);
     const std::vector<int64_t> bits = d.Ints(tgBitsPerSample, 64);
     t.Bits = bits.empty() ? 1 : Small(bits[0], 0, 65535);
@@ -83,6 +78,12 @@ TTiffImageTags ReadTiffImageTags(const TTiffDirectory& d, bool tileAsImage) {
     const uint16_t countsTag = tileOffsets ? tgTileByteCounts : tgStripByteCounts;
     t.HasByteCounts = d.Has(countsTag);
     t.ByteCounts = d.Ints(countsTag, blocks);
+
+    if (tileAsImage) {
+        t.Width = t.TileWidth;
+        t.Height = t.TileLength;
+        t.RowsPerStrip = t.Height;
+    }
 
     t.JpegTables = d.Bytes(tgJpegTables);
     if (t.Photometric == tpPalette && t.Bits >= 1 && t.Bits <= 16) {

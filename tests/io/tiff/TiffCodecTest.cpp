@@ -12,6 +12,7 @@
 #include "platform/Stream.h"
 #include "tests/io/tiff/TiffFixture.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -470,6 +471,58 @@ TEST(TiffWriter, IptcDatasetsTravelInTheirTag) {
     ASSERT_GE(iptc.IndexOf(2, 120), 0);
     EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 120)), "cap");
     EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 5)), "T");
+}
+
+TEST(TiffWriter, ProfileAndXmpTravelInTheirTags) {
+    auto source = Picture(0, 4, 4);
+    TIOParamsVals params;
+    params.GetInputIcc().Raw.assign(300, 7);
+    params.XmpPacket = "<x:xmpmeta/>";
+    auto loaded = Load(Save(*source, params));
+    ASSERT_TRUE(loaded->Params().HasInputIcc());
+    EXPECT_EQ(loaded->Params().GetInputIcc().Raw, std::vector<uint8_t>(300, 7));
+    EXPECT_EQ(loaded->Params().XmpPacket, "<x:xmpmeta/>");
+}
+
+TEST(TiffWriter, NativeDeepFormatsRoundTripWithThePredictor) {
+    TTiffBuilder b;
+    // 3 x 1 RGB of 16 bits, and 2 x 1 CMYK of 8 bits.
+    b.Image(3, 1, 3, 16, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    b.NextDirectory();
+    b.Image(2, 1, 4, 8, 5, {10, 20, 30, 40, 50, 60, 70, 80});
+    for (int frame = 0; frame < 2; ++frame) {
+        auto original = Load(b.Bytes(), frame, true);
+        ASSERT_FALSE(original->io.AbortFlag);
+        TIOParamsVals& params = original->Params();
+        params.TiffCompression = 5;
+        const auto bytes = Save(original->Bitmap(), params);
+        EXPECT_EQ(TParsed(bytes).Directory.Int(317, 0), 2);
+        auto again = Load(bytes, 0, true);
+        TIEBitmap& a = original->Bitmap();
+        TIEBitmap& c = again->Bitmap();
+        ASSERT_EQ(c.PixelFormat(), frame == 0 ? ieRGB48 : ieCMYK);
+        ASSERT_EQ(c.Width(), a.Width());
+        EXPECT_EQ(std::memcmp(a.Row(0), c.Row(0), static_cast<size_t>(a.PackedRowBytes())), 0);
+    }
+}
+
+TEST(TiffReader, TileSizeReadsOneTileAsThePicture) {
+    TTiffBuilder b;
+    b.Tag(256, 4, {32});
+    b.Tag(257, 4, {16});
+    b.Tag(258, 3, {8});
+    b.Tag(262, 3, {1});
+    b.Tag(322, 4, {16});
+    b.Tag(323, 4, {16});
+    std::vector<uint8_t> first(256, 10), second(256, 200);
+    b.Tag(324, 4, {b.Data(first), b.Data(second)});
+    b.Tag(325, 4, {256, 256});
+    auto loaded = std::make_unique<TLoaded>();
+    loaded->io.Params().TiffTileSize = 1;
+    loaded->io.LoadBuffer(b.Bytes(), iofTIFF);
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().Width(), 16);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(5, 5).r, 200);
 }
 
 TEST(TiffProbe, AcceptsTiffAndTellsCameraRawApart) {
