@@ -60,6 +60,43 @@ struct TTiffBlockDecoder::TXzReader {
     }
 };
 
+namespace {
+
+// Running sums per sample, kept in registers for the usual sample counts.
+template <int Spp>
+void AccumulateFixed(uint8_t* row, int64_t count) {
+    uint8_t sum[Spp];
+    for (int c = 0; c < Spp; ++c)
+        sum[c] = row[c];
+    for (int64_t i = Spp; i + Spp <= count; i += Spp) {
+        for (int c = 0; c < Spp; ++c) {
+            sum[c] = static_cast<uint8_t>(sum[c] + row[i + c]);
+            row[i + c] = sum[c];
+        }
+    }
+}
+
+void UndoPredictor8(uint8_t* row, int64_t count, int spp) {
+    if (count <= spp) return;
+    switch (spp) {
+    case 1:
+        AccumulateFixed<1>(row, count);
+        return;
+    case 3:
+        AccumulateFixed<3>(row, count);
+        return;
+    case 4:
+        AccumulateFixed<4>(row, count);
+        return;
+    default:
+        for (int64_t i = spp; i < count; ++i)
+            row[i] = static_cast<uint8_t>(row[i] + row[i - spp]);
+        return;
+    }
+}
+
+} // namespace
+
 bool TTiffBlockDecoder::Supports(int compression) {
     switch (compression) {
     case tcNone:
@@ -150,8 +187,7 @@ void TTiffBlockDecoder::UndoPredictor(uint8_t* row) {
     const int64_t samples = static_cast<int64_t>(fWidth) * spp;
     switch (fCoding.BitsPerSample) {
     case 8:
-        for (int64_t i = spp; i < samples && i < fRowBytes; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - spp]);
+        UndoPredictor8(row, std::min(samples, fRowBytes), spp);
         break;
     case 16: {
         const bool be = fCoding.BigEndian;

@@ -48,7 +48,9 @@ struct TTiffLzwDecoderState {
     size_t ArenaUsed = 0;
     size_t ArenaSize = 0;
 
-    std::vector<uint8_t> Output;
+    // Decoded bytes; not zeroed, every byte handed out is written first.
+    std::unique_ptr<uint8_t[]> Output;
+    size_t Capacity = 0;
     size_t Start = 0;    // first byte not handed out yet
     size_t Fill = 0;     // bytes decoded
     size_t Returned = 0; // bytes handed out by the last call
@@ -70,7 +72,16 @@ struct TTiffLzwDecoderState {
         // 50 rows, and always room for a row plus the longest string twice.
         const size_t rows = static_cast<size_t>(rowLength) * 50;
         const size_t least = static_cast<size_t>(rowLength) + 2 * kLongestString;
-        Output.resize(std::max(rows, least) + kSlack);
+        Reserve(std::max(rows, least) + kSlack);
+    }
+
+    // Grows the buffer to at least size bytes, keeping what it holds.
+    void Reserve(size_t size) {
+        if (size <= Capacity) return;
+        auto grown = std::make_unique_for_overwrite<uint8_t[]>(size);
+        if (Fill > 0) std::memcpy(grown.get(), Output.get(), Fill);
+        Output = std::move(grown);
+        Capacity = size;
     }
 
     // The next code, or -1 when fewer bits than a code are left.
@@ -110,7 +121,7 @@ struct TTiffLzwDecoderState {
     // Writes the string of code at Fill.
     void Emit(int code) {
         const TEntry& e = Table[static_cast<size_t>(code)];
-        uint8_t* out = Output.data() + Fill;
+        uint8_t* out = Output.get() + Fill;
         if (e.Length <= 8) {
             std::memcpy(out, e.Inline, 8);
         } else {
@@ -125,7 +136,7 @@ struct TTiffLzwDecoderState {
         if (NextFree >= kTableSize) return false;
         TEntry& e = Table[static_cast<size_t>(NextFree)];
         e.Length = length;
-        const uint8_t* from = Output.data() + start;
+        const uint8_t* from = Output.get() + start;
         if (length <= 8) {
             std::memcpy(e.Inline, from, 8);
         } else {
@@ -151,7 +162,7 @@ struct TTiffLzwDecoderState {
     void Compact() {
         const size_t keep = std::min(Start, PreviousStart);
         if (keep == 0) return;
-        std::memmove(Output.data(), Output.data() + keep, Fill - keep);
+        std::memmove(Output.get(), Output.get() + keep, Fill - keep);
         Fill -= keep;
         Start -= keep;
         PreviousStart -= keep;
@@ -160,7 +171,7 @@ struct TTiffLzwDecoderState {
     // Decodes until at least `wanted` bytes wait after Start and the buffer is
     // well used, or the data ends.
     void Decode(size_t wanted) {
-        const size_t limit = Output.size() - kSlack - kLongestString;
+        const size_t limit = Capacity - kSlack - kLongestString;
         while (!Ended && !Error && (Fill - Start < wanted || Fill < limit / 2)) {
             if (Fill > limit) break;
             int code = NextCode();
@@ -189,8 +200,8 @@ struct TTiffLzwDecoderState {
                 Emit(code);
             } else if (code == NextFree) {
                 // KwKwK: the previous string and its own first byte.
-                uint8_t* out = Output.data() + Fill;
-                std::memmove(out, Output.data() + previousStart, previousLength);
+                uint8_t* out = Output.get() + Fill;
+                std::memmove(out, Output.get() + previousStart, previousLength);
                 out[previousLength] = Output[previousStart];
                 PreviousStart = Fill;
                 Fill += previousLength + 1;
@@ -223,19 +234,17 @@ const uint8_t* TiffLzwDecompress(std::span<const uint8_t> data, int rowLength,
     const auto wanted = static_cast<size_t>(rowLength);
     if (s.Fill - s.Start < wanted) {
         s.Compact();
-        if (s.Output.size() < s.Start + wanted + 2 * kLongestString + kSlack) {
-            s.Output.resize(s.Start + wanted + 2 * kLongestString + kSlack);
-        }
+        s.Reserve(s.Start + wanted + 2 * kLongestString + kSlack);
         s.Decode(wanted);
         if (s.Error) return nullptr;
         if (s.Fill - s.Start < wanted) {
             // The data ended: the rest of the row is zeros.
-            std::memset(s.Output.data() + s.Fill, 0, s.Start + wanted - s.Fill);
+            std::memset(s.Output.get() + s.Fill, 0, s.Start + wanted - s.Fill);
             s.Fill = s.Start + wanted;
         }
     }
     s.Returned = wanted;
-    return s.Output.data() + s.Start;
+    return s.Output.get() + s.Start;
 }
 
 } // namespace vellinor

@@ -141,16 +141,20 @@ TEST(TiffWriter, LzwColourHasPredictorAndSortedTags) {
     }
 }
 
-TEST(TiffWriter, CcittOnAPaletteImageFallsBackToUncompressed) {
-    auto source = Picture(200);
-    TIOParamsVals params;
-    params.TiffCompression = 1;
-    params.BitsPerSample = 8;
-    params.SamplesPerPixel = 1;
-    TParsed file(Save(*source, params));
-    EXPECT_EQ(params.TiffCompression, 0);
-    EXPECT_EQ(file.Directory.Int(259, 0), 1);
-    EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
+// CCITT and JPEG are not for palette pictures: the save is uncompressed and
+// says so in the parameters.
+TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
+    for (uint8_t compression : {1, 4, 7}) {
+        auto source = Picture(200);
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 1;
+        TParsed file(Save(*source, params));
+        EXPECT_EQ(params.TiffCompression, 0);
+        EXPECT_EQ(file.Directory.Int(259, 0), 1);
+        EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
+    }
 }
 
 TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
@@ -177,17 +181,6 @@ TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
                 difference += std::abs(loaded->Bitmap().GetRGB(x, y).g - source->GetRGB(x, y).g);
         EXPECT_LT(difference / (64 * 48), 3) << int(compression);
     }
-}
-
-TEST(TiffWriter, JpegForFewerColoursFallsBackToUncompressed) {
-    auto source = Picture(100);
-    TIOParamsVals params;
-    params.TiffCompression = 7;
-    params.BitsPerSample = 8;
-    params.SamplesPerPixel = 1;
-    TParsed file(Save(*source, params));
-    EXPECT_EQ(params.TiffCompression, 0);
-    EXPECT_EQ(file.Directory.Int(259, 0), 1);
 }
 
 TEST(TiffWriter, BlackAndWhiteG4IsWhiteIsZero) {
