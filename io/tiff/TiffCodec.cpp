@@ -76,9 +76,13 @@ bool IsRawTiffStream(TStream& source) {
            d.Int(tgImageLength, 0) < 200;
 }
 
-void RegisterTiffCodec() {
+void InstallTiffLzwCoders() {
     DefaultTiffLzwDecompressor = TiffLzwDecompress;
     DefaultTiffLzwCompressor = TiffLzwCompress;
+}
+
+void RegisterTiffCodec() {
+    InstallTiffLzwCoders();
     InstallExifRoutines(ParseTiffExifBlock, BuildTiffExifBlock);
     TIECodec codec;
     codec.FormatId = iofTIFF;

@@ -2,8 +2,8 @@
 // The LZW coder pair of TIFF: codes written most significant bit first, the
 // code width growing one code early (at 511, 1023, 2047), clear code 256,
 // end-of-information 257. Installed as DefaultTiffLzwDecompressor and
-// DefaultTiffLzwCompressor when the TIFF codec registers (io/LzwRoutines.h
-// gives the calling convention).
+// DefaultTiffLzwCompressor by InstallTiffLzwCoders, which the TIFF codec runs
+// when it registers (io/LzwRoutines.h gives the calling convention).
 
 #include "io/LzwRoutines.h"
 
@@ -27,5 +27,8 @@ const uint8_t* TiffLzwDecompress(std::span<const uint8_t> data, int rowLength,
 // empty data writes the last code and the end-of-information code, flushes
 // and frees the state. Output goes to the stream in packets of 254 bytes.
 void TiffLzwCompress(std::span<const uint8_t> data, TStream& stream, TTiffLzwEncoderState*& state);
+
+// Stores the two routines into the default slots (decompressor first).
+void InstallTiffLzwCoders();
 
 } // namespace vellinor
