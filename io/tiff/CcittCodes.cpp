@@ -151,9 +151,14 @@ std::span<const TCcittCode> CcittExtendedMakeup() {
 }
 
 TCcittCode CcittModeCode(TCcittMode mode) {
-    for (const TModeWord& w : kModeWords)
-        if (w.Mode == mode) return Parse(0, w.Word);
-    return {};
+    // Parsed once: the encoder asks for a mode code at every changing element.
+    static const std::array<TCcittCode, cmEol + 1> codes = [] {
+        std::array<TCcittCode, cmEol + 1> parsed{};
+        for (const TModeWord& w : kModeWords)
+            parsed[w.Mode] = Parse(0, w.Word);
+        return parsed;
+    }();
+    return mode <= cmEol ? codes[mode] : TCcittCode{};
 }
 
 const TCcittRunEntry* CcittWhiteLookup() {

@@ -11,21 +11,34 @@ namespace vellinor {
 TCcittEncoder::TCcittEncoder(TCcittScheme scheme, bool twoDimensional, int width, int fillOrder)
     : fScheme(scheme), fTwoDimensional(twoDimensional), fWidth(std::max(width, 0)),
       fReverse(fillOrder == 2) {
+    for (int mode = cmPass; mode <= cmVL3; ++mode)
+        fModeCodes[static_cast<size_t>(mode)] = CcittModeCode(static_cast<TCcittMode>(mode));
     CloseChanges(fReference, fWidth);
 }
 
+// Bits gather in a 64-bit word and leave four bytes at a time.
 void TCcittEncoder::PutBits(uint32_t bits, int length) {
     fBits = (fBits << length) | (bits & ((1u << length) - 1));
     fBitCount += length;
+    if (fBitCount < 32) return;
+    fBitCount -= 32;
+    const auto word = static_cast<uint32_t>(fBits >> fBitCount);
+    const uint8_t out[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                            static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    for (const uint8_t byte : out)
+        fOutput.push_back(fReverse ? kBitReversal[byte] : byte);
+}
+
+void TCcittEncoder::PadToByte() {
+    if (fBitCount % 8 != 0) PutBits(0, 8 - fBitCount % 8);
+}
+
+void TCcittEncoder::FlushBytes() {
     while (fBitCount >= 8) {
         fBitCount -= 8;
         const auto byte = static_cast<uint8_t>(fBits >> fBitCount);
         fOutput.push_back(fReverse ? kBitReversal[byte] : byte);
     }
-}
-
-void TCcittEncoder::PadToByte() {
-    if (fBitCount > 0) PutBits(0, 8 - fBitCount);
 }
 
 void TCcittEncoder::PutRun(int run, bool black) {
@@ -74,16 +87,16 @@ void TCcittEncoder::EncodeRow2D(const TCcittChanges& row, const TCcittChanges& r
         const int b1 = reference[j];
         const int b2 = reference[j + 1];
         if (b2 < a1) {
-            PutCode(CcittModeCode(cmPass));
+            PutCode(fModeCodes[cmPass]);
             a0 = b2;
         } else if (std::abs(a1 - b1) <= 3) {
             static constexpr TCcittMode kVertical[] = {cmVL3, cmVL2, cmVL1, cmV0,
                                                        cmVR1, cmVR2, cmVR3};
-            PutCode(CcittModeCode(kVertical[a1 - b1 + 3]));
+            PutCode(fModeCodes[kVertical[a1 - b1 + 3]]);
             a0 = a1;
         } else {
             const int a2 = row[i + 1];
-            PutCode(CcittModeCode(cmHorizontal));
+            PutCode(fModeCodes[cmHorizontal]);
             PutRun(a1 - std::max(a0, 0), colour != 0);
             PutRun(a2 - a1, colour == 0);
             a0 = a2;
@@ -127,6 +140,7 @@ void TCcittEncoder::Finish() {
         PutBits(kCcittEol, kCcittEolLength);
     }
     PadToByte();
+    FlushBytes();
 }
 
 } // namespace vellinor

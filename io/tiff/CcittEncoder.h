@@ -10,6 +10,7 @@
 #include "io/tiff/CcittDecoder.h"
 #include "io/tiff/CcittRuns.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
     // Ends the strip (closing codes, padding to a byte).
     void Finish();
 
-    // The bytes coded so far (whole bytes only); the caller may take them.
+    // The bytes coded so far (up to 31 bits wait for more until Finish); the
+    // caller may take them.
     std::vector<uint8_t>& Output() { return fOutput; }
 
 private:
@@ -32,6 +34,8 @@ private:
     void PutCode(const TCcittCode& code) { PutBits(code.Bits, code.Length); }
     void PutRun(int run, bool black);
     void PadToByte();
+    // Moves the whole bytes still held into the output.
+    void FlushBytes();
     void EncodeRow1D(const TCcittChanges& row);
     void EncodeRow2D(const TCcittChanges& row, const TCcittChanges& reference);
 
@@ -43,6 +47,7 @@ private:
     uint64_t fBits = 0;
     int fBitCount = 0;
     std::vector<uint8_t> fOutput;
+    std::array<TCcittCode, cmVL3 + 1> fModeCodes{};
     TCcittChanges fReference;
     TCcittChanges fCurrent;
 };

@@ -8,22 +8,6 @@ namespace vellinor {
 
 namespace {
 
-// The first position from `from` on whose pixel is black (or white), else width.
-int NextOf(const uint8_t* row, int width, int from, bool black, bool whiteIsOne) {
-    // After the flip a set bit marks the pixel looked for.
-    const uint8_t flip = (black == whiteIsOne) ? 0xFF : 0x00;
-    int byte = from >> 3;
-    const int bytes = (width + 7) >> 3;
-    if (byte >= bytes) return width;
-    unsigned v = static_cast<uint8_t>(row[byte] ^ flip) & (0xFFu >> (from & 7));
-    while (v == 0) {
-        if (++byte >= bytes) return width;
-        v = static_cast<uint8_t>(row[byte] ^ flip);
-    }
-    const int position = byte * 8 + std::countl_zero(static_cast<uint8_t>(v));
-    return std::min(position, width);
-}
-
 // Clears pixels [from, to) of a row.
 void ClearRun(uint8_t* row, int from, int to) {
     if (from >= to) return;
@@ -42,14 +26,33 @@ void ClearRun(uint8_t* row, int from, int to) {
 } // namespace
 
 void RowToChanges(const uint8_t* row, int width, bool whiteIsOne, TCcittChanges& changes) {
+    // 64 pixels at a time: a set bit of `black ^ (black shifted by one)` is a
+    // change of colour; the row starts white.
     changes.clear();
-    int position = 0;
-    bool black = false;
-    while (position < width) {
-        position = NextOf(row, width, position, !black, whiteIsOne);
-        if (position >= width) break;
-        changes.push_back(position);
-        black = !black;
+    const int bytes = (std::max(width, 0) + 7) >> 3;
+    uint64_t previous = 0; // the last pixel of the word before, black = 1
+    for (int byte = 0; byte < bytes; byte += 8) {
+        uint64_t black = 0;
+        const int n = std::min(8, bytes - byte);
+        if (n == 8) {
+            std::memcpy(&black, row + byte, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                black = __builtin_bswap64(black);
+        } else {
+            for (int k = 0; k < n; ++k)
+                black |= uint64_t{row[byte + k]} << (56 - 8 * k);
+        }
+        if (whiteIsOne) black = ~black;
+        uint64_t change = black ^ ((black >> 1) | (previous << 63));
+        previous = black & 1;
+        const int base = byte * 8;
+        const int inside = width - base;
+        if (inside < 64) change &= ~uint64_t{0} << (64 - inside);
+        while (change != 0) {
+            const int z = std::countl_zero(change);
+            changes.push_back(base + z);
+            change &= ~(uint64_t{1} << (63 - z));
+        }
     }
     CloseChanges(changes, width);
 }

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <zlib.h>
 
 namespace vellinor {
 namespace {
@@ -548,6 +550,67 @@ TEST(TiffCorpus, HopperVariantsDecodeAlike) {
         io.LoadFile((dir / name).string());
         ASSERT_FALSE(io.AbortFlag) << name;
         ExpectSamePixels(*reference.IEBitmap(), *io.IEBitmap());
+    }
+}
+
+// A corpus reference decode (.pam.gz, RGB_ALPHA): width, height and the
+// RGBA bytes, or nothing when it cannot be read.
+struct TReference {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgba;
+};
+TReference ReadReference(const std::filesystem::path& file) {
+    TReference ref;
+    gzFile in = gzopen(file.string().c_str(), "rb");
+    if (in == nullptr) return ref;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    for (int n; (n = gzread(in, chunk, sizeof chunk)) > 0;)
+        data.insert(data.end(), chunk, chunk + n);
+    gzclose(in);
+    const std::string text(data.begin(), data.end());
+    const size_t end = text.find("ENDHDR\n");
+    if (end == std::string::npos) return ref;
+    std::istringstream header(text.substr(0, end));
+    for (std::string key; header >> key;) {
+        if (key == "WIDTH") header >> ref.Width;
+        if (key == "HEIGHT") header >> ref.Height;
+    }
+    ref.Rgba.assign(data.begin() + static_cast<std::ptrdiff_t>(end + 7), data.end());
+    return ref;
+}
+
+// Four pages with an Orientation tag: read in stored order by default, and
+// with TiffAutoOrient turned exactly into the upright reference decodes
+// (which show these pages upright).
+TEST(TiffCorpus, OrientedG4PagesTurnUpright) {
+    const std::filesystem::path corpus = VELLINOR_CORPUS_DIR;
+    if (!std::filesystem::exists(corpus / "tiff" / "g4_orientation_3.tif"))
+        GTEST_SKIP() << "no corpus";
+    for (int orientation : {3, 4, 6, 8}) {
+        const std::string leaf = "g4_orientation_" + std::to_string(orientation) + ".tif";
+        const std::string name = (corpus / "tiff" / leaf).string();
+        TIEImageIO stored;
+        stored.LoadFile(name);
+        ASSERT_FALSE(stored.AbortFlag) << name;
+        EXPECT_EQ(stored.Params().Orientation(), orientation);
+        EXPECT_EQ(stored.IEBitmap()->Width(), orientation >= 5 ? 88 : 590) << name;
+
+        const TReference ref = ReadReference(corpus / "ref" / "tiff" / (leaf + ".pam.gz"));
+        ASSERT_EQ(ref.Rgba.size(), static_cast<size_t>(ref.Width) * ref.Height * 4) << name;
+        TIEImageIO io;
+        io.Params().TiffAutoOrient = true;
+        io.LoadFile(name);
+        ASSERT_FALSE(io.AbortFlag) << name;
+        TIEBitmap& upright = *io.IEBitmap();
+        ASSERT_EQ(upright.Width(), ref.Width) << name;
+        ASSERT_EQ(upright.Height(), ref.Height) << name;
+        int differing = 0;
+        for (int y = 0; y < ref.Height; ++y)
+            for (int x = 0; x < ref.Width; ++x)
+                differing += upright.ReadAsRGB(x, y).r !=
+                             ref.Rgba[(static_cast<size_t>(y) * ref.Width + x) * 4];
+        EXPECT_EQ(differing, 0) << name;
     }
 }
 
