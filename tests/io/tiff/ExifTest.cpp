@@ -268,6 +268,138 @@ TEST_F(Exif, TiffFilesCarryTheExifAndGpsDirectories) {
     ExpectSameFields(before, after);
 }
 
+// Every field of the group, none at its default.
+void FillEveryExifField(TIOExifFields& e) {
+    e.HasExif = true;
+    e.ExifImageDescription = "description";
+    e.ExifMake = "make";
+    e.ExifModel = "model";
+    e.ExifOrientation = 5;
+    e.ExifResolutionX = 300;
+    e.ExifResolutionY = 240;
+    e.ExifResolutionUnit = 2;
+    e.ExifSoftware = "software";
+    e.ExifDateTime = "2024:01:02 03:04:05";
+    e.ExifArtist = "artist";
+    e.ExifWhitePoint = {0.3127, 0.329};
+    e.ExifPrimaryChromaticities = {0.64, 0.33, 0.3, 0.6, 0.15, 0.06};
+    e.ExifYCbCrCoefficients = {0.299, 0.587, 0.114};
+    e.ExifYCbCrPositioning = 2;
+    e.ExifReferenceBlackWhite = {0, 255, 128, 255, 128, 255};
+    e.ExifCopyright = "copyright";
+    e.ExifRating = 4;
+    e.ExifXPTitle = "title \xC3\xA9";
+    e.ExifXPComment = "comment";
+    e.ExifXPAuthor = "author";
+    e.ExifXPKeywords = "a;b";
+    e.ExifXPSubject = "subject";
+    e.ExifExposureTime = 0.008;
+    e.ExifFNumber = 5.6;
+    e.ExifExposureProgram = 3;
+    e.ExifISOSpeedRatings = {400, 800};
+    e.ExifExifVersion = "0230";
+    e.ExifDateTimeOriginal = "2024:01:02 03:04:06";
+    e.ExifDateTimeDigitized = "2024:01:02 03:04:07";
+    e.ExifCompressedBitsPerPixel = 4;
+    e.ExifShutterSpeedValue = -1.25;
+    e.ExifApertureValue = 4.97;
+    e.ExifBrightnessValue = -0.75;
+    e.ExifExposureBiasValue = 0.333333;
+    e.ExifMaxApertureValue = 2.97;
+    e.ExifSubjectDistance = 3.5;
+    e.ExifMeteringMode = 5;
+    e.ExifLightSource = 10;
+    e.ExifFlash = 25;
+    e.ExifFocalLength = 35.5;
+    e.ExifMakerNote = {9, 8, 7, 0, 6};
+    e.ExifUserCommentCode = "ASCII";
+    e.ExifUserComment = "user comment";
+    e.ExifSubsecTime = "12";
+    e.ExifSubsecTimeOriginal = "34";
+    e.ExifSubsecTimeDigitized = "56";
+    e.ExifFlashPixVersion = "0100";
+    e.ExifColorSpace = 1;
+    e.ExifPixelXDimension = 6000;
+    e.ExifPixelYDimension = 4000;
+    e.ExifRelatedSoundFile = "SND00001.WAV";
+    e.ExifFocalPlaneXResolution = 5000.5;
+    e.ExifFocalPlaneYResolution = 5001.5;
+    e.ExifFocalPlaneResolutionUnit = 3;
+    e.ExifExposureIndex = 200;
+    e.ExifSensingMethod = 2;
+    e.ExifFileSource = 3;
+    e.ExifSceneType = 1;
+    e.ExifExposureMode = 1;
+    e.ExifWhiteBalance = 1;
+    e.ExifDigitalZoomRatio = 1.5;
+    e.ExifFocalLengthIn35mmFilm = 52;
+    e.ExifSceneCaptureType = 2;
+    e.ExifGainControl = 1;
+    e.ExifContrast = 2;
+    e.ExifSaturation = 1;
+    e.ExifSharpness = 2;
+    e.ExifSubjectDistanceRange = 3;
+    e.ExifImageUniqueID = "0123456789abcdef";
+    e.ExifGPSVersionID = "2.3.0.0";
+    e.ExifGPSLatitudeRef = "S";
+    e.ExifGPSLatitude = {33, 51, 54.5};
+    e.ExifGPSLongitudeRef = "W";
+    e.ExifGPSLongitude = {70, 40, 12.25};
+    e.ExifGPSAltitudeRef = 1;
+    e.ExifGPSAltitude = 12.5;
+    e.ExifGPSTimeStamp = {13, 14, 15.5};
+    e.ExifGPSSatellites = "7";
+    e.ExifGPSStatus = "A";
+    e.ExifGPSMeasureMode = "3";
+    e.ExifGPSDOP = 1.2;
+    e.ExifGPSSpeedRef = "K";
+    e.ExifGPSSpeed = 88.5;
+    e.ExifGPSTrackRef = "T";
+    e.ExifGPSTrack = 181.5;
+    e.ExifGPSImgDirectionRef = "M";
+    e.ExifGPSImgDirection = 90.25;
+    e.ExifGPSMapDatum = "WGS-84";
+    e.ExifGPSDestLatitudeRef = "N";
+    e.ExifGPSDestLatitude = {1, 2, 3};
+    e.ExifGPSDestLongitudeRef = "E";
+    e.ExifGPSDestLongitude = {4, 5, 6};
+    e.ExifGPSDestBearingRef = "T";
+    e.ExifGPSDestBearing = 45.5;
+    e.ExifGPSDestDistanceRef = "K";
+    e.ExifGPSDestDistance = 10.75;
+    e.ExifGPSDateStamp = "2024:01:02";
+}
+
+// The writer and the reader share one tag table: a field missing from either
+// side, or stored with the wrong type, shows up here.
+TEST_F(Exif, EveryFieldSurvivesBuildAndParse) {
+    TIOParamsVals p;
+    FillEveryExifField(p);
+    p.GetExifThumbnail().Setup(24, 16, ie24RGB);
+    p.GetExifThumbnail().FillAll(0x336699);
+    const auto before = ExifFields(p);
+    const std::vector<uint8_t> block = BuildExifBlock(p);
+    ASSERT_TRUE(IsExifBlock(block));
+
+    TIOParamsVals again;
+    ASSERT_TRUE(ParseExifBlock(block, again));
+    // The thumbnail's directory has no orientation of its own: not turned.
+    EXPECT_EQ(again.ExifThumbnail()->Width(), 24);
+    ExpectSameFields(before, ExifFields(again));
+    EXPECT_EQ(again.ResolutionX(), 300);
+    EXPECT_EQ(again.ResolutionY(), 240);
+
+    // Integer fields at -1 and empty strings write no tag at all.
+    TIOParamsVals empty;
+    empty.HasExif = true;
+    // What a directory without the two tags means.
+    empty.ExifOrientation = 1;
+    empty.ExifResolutionUnit = 2;
+    TIOParamsVals parsed;
+    ASSERT_TRUE(ParseExifBlock(BuildExifBlock(empty), parsed));
+    ExpectSameFields(ExifFields(empty), ExifFields(parsed));
+}
+
 TEST(ExifRational, DenominatorShrinksUntilTheNumeratorFits) {
     struct TCase {
         double Value;
