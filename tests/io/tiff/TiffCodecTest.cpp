@@ -413,6 +413,25 @@ TEST(TiffReader, DirectoryLoopsEndTheWalk) {
     }
 }
 
+// A SubIFD replaces its parent when asked for; one that names itself as its
+// own child is read once; a missing index leaves the parent.
+TEST(TiffReader, SubIndexReadsTheChildDirectory) {
+    TTiffBuilder b;
+    b.Image(1, 1, 1, 8, 1, {1});
+    b.DirectoryTag(330, 1);
+    b.NextDirectory(false);
+    b.Image(1, 1, 1, 8, 1, {2});
+    b.DirectoryTag(330, 1);
+    for (const auto [index, value] : {std::pair{0, 2}, std::pair{3, 1}, std::pair{-1, 1}}) {
+        TLoaded loaded;
+        loaded.Params().TiffSubIndex = index;
+        loaded.io.LoadBuffer(b.Bytes(), iofTIFF);
+        EXPECT_FALSE(loaded.io.AbortFlag) << index;
+        EXPECT_EQ(loaded.Params().FrameCount(), 1) << index;
+        EXPECT_EQ(loaded.Bitmap().GetRGB(0, 0).r, value) << index;
+    }
+}
+
 TEST(TiffReader, CorruptLzwAborts) {
     TTiffBuilder b;
     // Clear code, literal 65, then code 300, which is not defined yet.
