@@ -11,6 +11,7 @@
 #include "platform/BufferedStream.h"
 #include "platform/Stream.h"
 #include "tests/io/tiff/TiffFixture.h"
+#include "tests/support/Pixels.h"
 
 #include <cstring>
 #include <filesystem>
@@ -78,13 +79,7 @@ std::unique_ptr<TIEBitmap> Picture(int colours, int width = 61, int height = 37)
     return b;
 }
 
-void ExpectSamePixels(TIEBitmap& a, TIEBitmap& b) {
-    ASSERT_EQ(a.Width(), b.Width());
-    ASSERT_EQ(a.Height(), b.Height());
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            ASSERT_EQ(a.ReadAsRGB(x, y), b.ReadAsRGB(x, y)) << x << "," << y;
-}
+using testing::ExpectSamePixels;
 
 struct TRoundTrip {
     uint8_t Compression; // TiffCompression
