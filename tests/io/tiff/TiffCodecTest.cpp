@@ -138,6 +138,29 @@ TEST(TiffWriter, LzwColourHasPredictorAndSortedTags) {
     }
 }
 
+// Strips of about 512 KiB of row data: 3000 x 3 bytes a row, 58 rows a strip
+// for 350 rows gives 6 strips and a seventh for the rest; deflate keeps one.
+TEST(TiffWriter, StripsHoldAboutHalfAMegabyte) {
+    auto source = Picture(0, 3000, 350);
+    struct TCase {
+        uint8_t Compression;
+        size_t Strips;
+        int64_t RowsPerStrip;
+    };
+    for (const TCase& c : {TCase{0, 7, 58}, TCase{8, 7, 58}, TCase{9, 1, 350}}) {
+        TIOParamsVals params;
+        params.TiffCompression = c.Compression;
+        const std::vector<uint8_t> bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Count(273), c.Strips) << int{c.Compression};
+        EXPECT_EQ(file.Directory.Count(279), c.Strips) << int{c.Compression};
+        EXPECT_EQ(file.Directory.Int(278, 0), c.RowsPerStrip) << int{c.Compression};
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        ExpectSamePixels(*source, loaded->Bitmap());
+    }
+}
+
 // CCITT and JPEG are not for palette pictures: the save is uncompressed and
 // says so in the parameters.
 TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
