@@ -66,23 +66,30 @@ std::vector<uint8_t> BuildTiffExifBlock(TIOParamsVals& params) {
     TIOProgressRec progress;
     progress.AbortFlagRef = &failed;
     if (WriteTiffStream(tiff, false, nullptr, progress, params) != 1 || failed) return {};
+    const auto block = [](const TMemoryStream& data) {
+        std::vector<uint8_t> bytes(kExifHeader, kExifHeader + sizeof kExifHeader);
+        bytes.insert(bytes.end(), data.Data().begin(), data.Data().end());
+        return bytes;
+    };
+    // An APP1 segment holds at most this many bytes: a block that cannot be
+    // written is no block, and a thumbnail that does not fit is left out.
+    constexpr size_t kLargestSegment = 65533;
+    if (tiff.Size() + sizeof kExifHeader > kLargestSegment) return {};
     TIEBitmap* thumbnail = params.ExifThumbnail();
     if (thumbnail != nullptr && !thumbnail->IsVoid()) {
         TIOParamsVals record;
         record.SetFrameIndex(1);
         record.TiffCompression = 6;
-        tiff.Seek(0, TSeekOrigin::soBeginning);
         // A thumbnail that cannot be written leaves the block without it.
         TMemoryStream withThumbnail(tiff.Data());
         bool thumbnailFailed = false;
         TIOProgressRec own;
         own.AbortFlagRef = &thumbnailFailed;
         WriteTiffStream(withThumbnail, true, thumbnail, own, record);
-        if (!thumbnailFailed) tiff = std::move(withThumbnail);
+        if (!thumbnailFailed && withThumbnail.Size() + sizeof kExifHeader <= kLargestSegment)
+            return block(withThumbnail);
     }
-    std::vector<uint8_t> block(kExifHeader, kExifHeader + sizeof kExifHeader);
-    block.insert(block.end(), tiff.Data().begin(), tiff.Data().end());
-    return block;
+    return block(tiff);
 }
 
 } // namespace vellinor

@@ -18,7 +18,9 @@ class TIOParamsVals;
 bool ParseTiffExifBlock(std::span<const uint8_t> block, TIOParamsVals& params);
 
 // The block for the EXIF group of params, with the thumbnail (when there is
-// one) as a second, old-style JPEG directory. Empty when it cannot be built.
+// one) as a second, old-style JPEG directory; the thumbnail is left out when
+// the block would not fit in a JPEG segment. Empty when it cannot be built or
+// does not fit even so.
 std::vector<uint8_t> BuildTiffExifBlock(TIOParamsVals& params);
 
 } // namespace vellinor

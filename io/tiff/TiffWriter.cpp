@@ -289,8 +289,10 @@ int TTiffWriter::Write() {
             return 0;
         }
         ImageTags(layout, tags);
+        // An EXIF block (no bitmap) carries the EXIF group alone: IPTC, XMP
+        // and the profile have segments of their own in a JPEG file.
+        MetadataTags(tags);
     }
-    MetadataTags(tags);
     if (fParams.HasExif && !ExifTags(out, tags)) return 0;
 
     uint32_t directory = 0;

@@ -400,6 +400,66 @@ TEST_F(Exif, EveryFieldSurvivesBuildAndParse) {
     ExpectSameFields(ExifFields(empty), ExifFields(parsed));
 }
 
+// A JPEG keeps IPTC, XMP and the profile in segments of their own: the EXIF
+// block holds none of them, so a large profile does not push it past what an
+// APP1 segment can hold, and the picture still saves.
+TEST_F(Exif, BlockHoldsTheExifGroupAloneAndFitsItsSegment) {
+    TIEImageIO io;
+    io.LoadBuffer(JpegWithExif(ExifBlockOf(CameraExif())), iofJPEG);
+    ASSERT_TRUE(io.Params().HasExif);
+    io.Params().XmpPacket = std::string(30000, 'x');
+    io.Params().IptcInfo.Add(2, 120, std::vector<uint8_t>(20000, 'c'));
+    io.Params().GetInputIcc().Raw.assign(200000, 7);
+
+    const std::vector<uint8_t> block = BuildExifBlock(io.Params());
+    ASSERT_TRUE(IsExifBlock(block));
+    EXPECT_LE(block.size(), 65533u);
+    TMemoryStream tiff(std::vector<uint8_t>(block.begin() + 6, block.end()));
+    TTiffHeader header;
+    ASSERT_TRUE(ReadTiffHeader(tiff, 0, header));
+    TTiffDirectory first;
+    ASSERT_TRUE(WalkTiffDirectories(tiff, 0, header, 0, first).Found);
+    for (uint16_t tag : {700, 33723, 34675})
+        EXPECT_FALSE(first.Has(tag)) << tag;
+    EXPECT_TRUE(first.Has(34665));
+
+    TMemoryStream saved;
+    io.SaveStreamByFormat(saved, iofJPEG);
+    ASSERT_FALSE(io.AbortFlag);
+    TIEImageIO again;
+    again.LoadBuffer(saved.Data(), iofJPEG);
+    ASSERT_FALSE(again.AbortFlag);
+    EXPECT_EQ(again.Params().ExifMake, "Vellinor Optics");
+    ASSERT_NE(again.Params().ExifThumbnail(), nullptr);
+    EXPECT_EQ(again.Params().ExifThumbnail()->Width(), 16);
+}
+
+// A thumbnail whose JPEG would not fit in the segment is left out; the
+// fields stay.
+TEST_F(Exif, ThumbnailTooLargeForTheSegmentIsLeftOut) {
+    TIOParamsVals p;
+    p.HasExif = true;
+    p.ExifModel = "Model";
+    TIEBitmap& thumbnail = p.GetExifThumbnail();
+    thumbnail.Setup(400, 400, ie24RGB);
+    uint32_t noise = 12345;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            thumbnail.SetRGB(x, y,
+                             TRGB{static_cast<uint8_t>(noise >> 24),
+                                  static_cast<uint8_t>(noise >> 16),
+                                  static_cast<uint8_t>(noise >> 8)});
+        }
+    const std::vector<uint8_t> block = BuildExifBlock(p);
+    ASSERT_TRUE(IsExifBlock(block));
+    EXPECT_LE(block.size(), 65533u);
+    TIOParamsVals parsed;
+    ASSERT_TRUE(ParseExifBlock(block, parsed));
+    EXPECT_EQ(parsed.ExifModel, "Model");
+    EXPECT_TRUE(parsed.ExifThumbnail() == nullptr || parsed.ExifThumbnail()->IsVoid());
+}
+
 TEST(ExifRational, DenominatorShrinksUntilTheNumeratorFits) {
     struct TCase {
         double Value;
