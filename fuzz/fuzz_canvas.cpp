@@ -2,6 +2,7 @@
 // hands them on: any coordinates, pen widths, font records and byte strings
 // must draw (or not) without faults, in every bit depth.
 
+#include "fuzz/FuzzReader.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 
@@ -13,41 +14,8 @@
 
 using namespace vellinor;
 
-namespace {
-
-class TReader {
-public:
-    TReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
-    bool Empty() const { return fAt >= fSize; }
-    uint8_t Byte() { return fAt < fSize ? fData[fAt++] : 0; }
-    int32_t Int() {
-        // Mostly small numbers near the bitmap, sometimes anything at all.
-        const uint8_t kind = Byte();
-        if (kind < 200) return static_cast<int8_t>(Byte());
-        if (kind < 250) return static_cast<int16_t>(Byte() | (Byte() << 8));
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = (v << 8) | Byte();
-        return static_cast<int32_t>(v);
-    }
-    std::string Text() {
-        const size_t n = Byte() % 24;
-        std::string s;
-        for (size_t i = 0; i < n && !Empty(); ++i)
-            s.push_back(static_cast<char>(Byte()));
-        return s;
-    }
-
-private:
-    const uint8_t* fData;
-    size_t fSize;
-    size_t fAt = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TReader in(data, size);
+    TFuzzReader in(data, size);
     static const int kDepths[] = {1, 4, 8, 15, 16, 24, 32};
     TPlatformBitmap bitmap(48, 32, kDepths[in.Byte() % 7]);
     TPlatformBitmap picture(5, 3, 8);
@@ -154,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 18: {
             const int x = in.Int(), y = in.Int();
-            c.TextOut(x, y, in.Text());
+            c.TextOut(x, y, in.Text(24));
             break;
         }
         case 19: {
@@ -164,13 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int& d : dx)
                 d = in.Int();
             const int x = in.Int(), y = in.Int();
-            c.ExtTextOut(x, y, options, &r, in.Text(), dx);
+            c.ExtTextOut(x, y, options, &r, in.Text(24), dx);
             break;
         }
         case 20: {
             TRect r{in.Int(), in.Int(), in.Int(), in.Int()};
             const uint32_t format = static_cast<uint32_t>(in.Int());
-            c.DrawText(in.Text(), r, format);
+            c.DrawText(in.Text(24), r, format);
             break;
         }
         case 21:
@@ -178,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)c.Pixel(in.Int(), in.Int());
             break;
         case 22:
-            (void)c.TextExtent(in.Text());
+            (void)c.TextExtent(in.Text(24));
             (void)c.GetTextMetrics();
             break;
         default:

@@ -3,6 +3,7 @@
 // font record and text must draw on screen and merge into every kind of
 // picture without faults.
 
+#include "fuzz/FuzzReader.h"
 #include "image/TIEBitmap.h"
 #include "vect/REzoreZuDidu.h"
 
@@ -14,36 +15,7 @@ using namespace vellinor;
 
 namespace {
 
-class TReader {
-public:
-    TReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
-    bool Empty() const { return fAt >= fSize; }
-    uint8_t Byte() { return fAt < fSize ? fData[fAt++] : 0; }
-    int32_t Int() {
-        // Mostly small numbers near the picture, sometimes anything at all.
-        const uint8_t kind = Byte();
-        if (kind < 200) return static_cast<int8_t>(Byte());
-        if (kind < 250) return static_cast<int16_t>(Byte() | (Byte() << 8));
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = (v << 8) | Byte();
-        return static_cast<int32_t>(v);
-    }
-    std::string Text() {
-        const size_t n = Byte() % 16;
-        std::string s;
-        for (size_t i = 0; i < n && !Empty(); ++i)
-            s.push_back(static_cast<char>(Byte()));
-        return s;
-    }
-
-private:
-    const uint8_t* fData;
-    size_t fSize;
-    size_t fAt = 0;
-};
-
-void AddObject(REzoreZuDidu& view, TReader& in) {
+void AddObject(REzoreZuDidu& view, TFuzzReader& in) {
     view.SetShapeKind(-1, in.Byte() % 13);
     TVectShape& t = view.Shape(-1);
     t.Left = in.Int();
@@ -79,14 +51,14 @@ void AddObject(REzoreZuDidu& view, TReader& in) {
     shadow.OffsetX = in.Int() % 100;
     shadow.OffsetY = in.Int() % 100;
     shadow.Intensity = in.Int();
-    view.SetShapeText(-1, in.Text());
+    view.SetShapeText(-1, in.Text(16));
     view.AddShape();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TReader in(data, size);
+    TFuzzReader in(data, size);
     REzoreZuDidu view;
     TIEBitmap& picture = view.CurrentBitmap();
     const int width = 1 + in.Byte() % 96, height = 1 + in.Byte() % 96;
