@@ -10,6 +10,7 @@
 #include "io/gif/GifCodec.h"
 #include "io/jpeg/JpegCodec.h"
 #include "io/png/PngCodec.h"
+#include "io/tiff/TiffCodec.h"
 
 namespace vellinor {
 
@@ -21,6 +22,7 @@ void RegisterBuiltInCodecs() {
     RegisterGifCodec();
     RegisterPngCodec();
     RegisterJpegCodec();
+    RegisterTiffCodec();
 }
 
 } // namespace vellinor

@@ -26,8 +26,13 @@ struct TJpegReadOptions {
     // Drop the APP2 entries once a profile was applied (colour management
     // is absent, so no profile is ever applied).
     bool ApplyIcc = true;
-    // CMYK samples are stored as ink amounts, not inverted (TIFF).
+    // CMYK samples are stored as ink amounts, not inverted (TIFF), unless
+    // the datastream has an Adobe marker (Adobe's CMYK is inverted).
     bool InvertCmyk = false;
+    // The colour space of the data when the container tells it (JPEG inside
+    // TIFF: its Photometric), as JpegColorSpace values 0 RGB, 1 grey,
+    // 2 YCbCr, 3 CMYK; -1: as the datastream's markers say.
+    int DataColorSpace = -1;
     // Fill IptcInfo, the EXIF group and XmpPacket from the segments.
     bool ParseMetadata = true;
     // Deliver RGB rows whatever the colour space.

@@ -103,6 +103,12 @@ void CreateAndReadHeader(TJpegReadJob& job) {
 void ChooseColorSpace(TJpegReadJob& job) {
     j_decompress_ptr info = &job.Decompressor->Info;
     TIOParamsVals& params = *job.Params;
+    static constexpr J_COLOR_SPACE kDataSpaces[] = {JCS_RGB, JCS_GRAYSCALE, JCS_YCbCr, JCS_CMYK};
+    static constexpr int kComponents[] = {3, 1, 3, 4};
+    const int given = job.Options->DataColorSpace;
+    if (given >= 0 && given < 4 && info->num_components == kComponents[given]) {
+        info->jpeg_color_space = kDataSpaces[given];
+    }
     switch (info->jpeg_color_space) {
     case JCS_GRAYSCALE:
         params.JpegColorSpace = 1;
@@ -247,9 +253,10 @@ void ReadRow(TJpegReadJob& job, int y) {
     const int width = static_cast<int>(info->output_width);
     JSAMPROW target = job.Path == TRowPath::Direct ? row : job.RowBuffer->data();
     if (jpeg_read_scanlines(info, &target, 1) != 1) return;
+    const bool invert = job.Options->InvertCmyk && !info->saw_Adobe_marker;
     switch (job.Path) {
     case TRowPath::Direct:
-        if (job.Bitmap->PixelFormat() == ieCMYK && job.Options->InvertCmyk) {
+        if (job.Bitmap->PixelFormat() == ieCMYK && invert) {
             InvertRow(row, static_cast<size_t>(width) * 4);
         }
         break;
@@ -260,7 +267,7 @@ void ReadRow(TJpegReadJob& job, int y) {
         break;
     }
     case TRowPath::CmykToBgr:
-        CmykRowToBgr(job.RowBuffer->data(), row, width, job.Options->InvertCmyk);
+        CmykRowToBgr(job.RowBuffer->data(), row, width, invert);
         break;
     case TRowPath::Other:
         OtherRowToBgr(job.RowBuffer->data(), row, width, info->output_components);

@@ -9,6 +9,7 @@
 #include "io/bmp/BmpRle.h"
 #include "platform/Stream.h"
 #include "tests/io/bmp/BmpFixture.h"
+#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -54,13 +55,7 @@ std::vector<uint8_t> Save(TIEBitmap& bitmap, TIOParamsVals& params, bool keepAlp
     return out.Data();
 }
 
-void ExpectSamePixels(TIEBitmap& a, TIEBitmap& b) {
-    ASSERT_EQ(a.Width(), b.Width());
-    ASSERT_EQ(a.Height(), b.Height());
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            ASSERT_EQ(a.ReadAsRGB(x, y), b.ReadAsRGB(x, y)) << x << "," << y;
-}
+using testing::ExpectSamePixels;
 
 // 2 x 2, 32 bits, bottom-up rows: bottom (red a1, green a2), top (blue a3, white a4).
 TBmpFixture ThirtyTwoBit(uint8_t a1, uint8_t a2, uint8_t a3, uint8_t a4) {

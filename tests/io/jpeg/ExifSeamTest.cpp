@@ -1,11 +1,12 @@
 // The EXIF routines the TIFF codec installs: with them the reader parses
 // the EXIF segment (thumbnail, orientation) and the save rebuilds it; without
-// them the segment travels unchanged (JpegCodecTest).
+// them the segment travels unchanged.
 
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/JpegMarkerOrder.h"
+#include "io/tiff/ExifBlockEngine.h"
 #include "platform/Stream.h"
 #include "tests/io/jpeg/JpegTestFiles.h"
 
@@ -33,8 +34,13 @@ std::vector<uint8_t> BuildForTest(TIOParamsVals&) {
 
 class ExifSeam : public ::testing::Test {
 protected:
-    void SetUp() override { InstallExifRoutines(ParseForTest, BuildForTest); }
-    void TearDown() override { InstallExifRoutines(nullptr, nullptr); }
+    // The codecs register once, installing the TIFF codec's routines; these
+    // stand in for them and the real ones come back afterwards.
+    void SetUp() override {
+        InitializeImageIO();
+        InstallExifRoutines(ParseForTest, BuildForTest);
+    }
+    void TearDown() override { InstallExifRoutines(ParseTiffExifBlock, BuildTiffExifBlock); }
 
     std::vector<uint8_t> File() const {
         jpegtest::TJpegSpec spec;

@@ -5,6 +5,7 @@
 #include "io/FormatDetection.h"
 #include "io/TIEImageIO.h"
 #include "platform/Stream.h"
+#include "tests/support/Pixels.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ void PaintStripes(TIEBitmap& bitmap, int width, int height) {
                           MakeRGB(static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 40), 99));
 }
 
-void ExpectSamePixels(TIEBitmap& a, TIEBitmap& b) {
-    ASSERT_EQ(a.Width(), b.Width());
-    ASSERT_EQ(a.Height(), b.Height());
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            ASSERT_EQ(a.ReadAsRGB(x, y), b.ReadAsRGB(x, y)) << x << "," << y;
-}
+using testing::ExpectSamePixels;
 
 TEST(PcxFrontEnd, StreamHeaderRoundTripAndContentDetection) {
     TIEImageIO io;

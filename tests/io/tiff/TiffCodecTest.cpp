@@ -1,0 +1,655 @@
+// The TIFF reader and writer: round trips of every compression at the depths
+// the options page offers, sample layouts, byte orders, resolution units,
+// multi-page files and appending, and files that lie about themselves.
+
+#include "io/tiff/TiffCodec.h"
+
+#include "image/TIEBitmap.h"
+#include "image/TIEMask.h"
+#include "io/TIEImageIO.h"
+#include "io/tiff/TiffDirectory.h"
+#include "platform/BufferedStream.h"
+#include "platform/Stream.h"
+#include "tests/io/tiff/TiffFixture.h"
+#include "tests/support/Pixels.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <zlib.h>
+
+namespace vellinor {
+namespace {
+
+using testing::TTiffBuilder;
+
+struct TLoaded {
+    TIEImageIO io;
+    TIEBitmap& Bitmap() { return *io.IEBitmap(); }
+    TIOParamsVals& Params() { return io.Params(); }
+};
+
+std::unique_ptr<TLoaded> Load(const std::vector<uint8_t>& bytes, int frame = 0,
+                              bool native = false) {
+    auto loaded = std::make_unique<TLoaded>();
+    loaded->io.Params().SetFrameIndex(frame);
+    loaded->io.SetNativePixelFormat(native);
+    loaded->io.LoadBuffer(bytes, iofTIFF);
+    return loaded;
+}
+
+std::vector<uint8_t> Save(TIEBitmap& bitmap, TIOParamsVals& params, bool expectSuccess = true) {
+    TMemoryStream out;
+    bool abort = false;
+    TIOProgressRec progress;
+    progress.AbortFlagRef = &abort;
+    EXPECT_EQ(WriteTiffStream(out, false, &bitmap, progress, params), expectSuccess ? 1 : 0);
+    EXPECT_EQ(abort, !expectSuccess);
+    return out.Data();
+}
+
+// The first directory of a file, for looking at the tags written.
+struct TParsed {
+    TMemoryStream Stream;
+    TTiffDirectory Directory;
+    explicit TParsed(const std::vector<uint8_t>& bytes) : Stream(bytes) {
+        TTiffHeader header;
+        EXPECT_TRUE(ReadTiffHeader(Stream, 0, header));
+        Directory = TTiffDirectory(Stream, 0, header);
+        EXPECT_TRUE(Directory.Load(header.FirstIfd));
+    }
+};
+
+// A colour picture with at most `colours` distinct colours (0: any).
+std::unique_ptr<TIEBitmap> Picture(int colours, int width = 61, int height = 37) {
+    auto b = std::make_unique<TIEBitmap>(width, height, ie24RGB);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            TRGB c{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 7),
+                   static_cast<uint8_t>((x * y) % 256)};
+            if (colours > 0) {
+                const int i = (x / 5 + y / 4 * 3) % colours;
+                c = TRGB{static_cast<uint8_t>(i * 37 % 256), static_cast<uint8_t>(i * 11),
+                         static_cast<uint8_t>(255 - i * 13 % 256)};
+            }
+            b->SetRGB(x, y, c);
+        }
+    }
+    return b;
+}
+
+using testing::ExpectSamePixels;
+
+struct TRoundTrip {
+    uint8_t Compression; // TiffCompression
+    int Bits, Samples;
+    int FillOrder;
+};
+
+class TiffRoundTrip : public ::testing::TestWithParam<TRoundTrip> {};
+
+TEST_P(TiffRoundTrip, ReadsBackWhatWasWritten) {
+    const TRoundTrip c = GetParam();
+    const int colours = c.Samples == 3 ? 0 : 1 << c.Bits;
+    auto source = Picture(std::min(colours, 256));
+    if (c.Bits == 1) source->ConvertTo(ie1g);
+    TIOParamsVals params;
+    params.TiffCompression = c.Compression;
+    params.BitsPerSample = c.Bits;
+    params.SamplesPerPixel = c.Samples;
+    params.TiffFillOrder = c.FillOrder;
+    const auto bytes = Save(*source, params);
+    auto loaded = Load(bytes);
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    ExpectSamePixels(*source, loaded->Bitmap());
+    EXPECT_EQ(loaded->Params().TiffCompression, c.Compression);
+    EXPECT_EQ(loaded->Params().BitsPerSample, c.Bits);
+    EXPECT_EQ(loaded->Params().SamplesPerPixel, c.Samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OptionsPageChoices, TiffRoundTrip,
+    ::testing::Values(TRoundTrip{0, 1, 1, 1}, TRoundTrip{0, 4, 1, 1}, TRoundTrip{0, 8, 1, 1},
+                      TRoundTrip{0, 8, 3, 1}, TRoundTrip{5, 1, 1, 1}, TRoundTrip{5, 4, 1, 1},
+                      TRoundTrip{5, 8, 1, 1}, TRoundTrip{5, 8, 3, 1}, TRoundTrip{8, 1, 1, 1},
+                      TRoundTrip{8, 4, 1, 1}, TRoundTrip{8, 8, 1, 1}, TRoundTrip{8, 8, 3, 1},
+                      TRoundTrip{9, 1, 1, 1}, TRoundTrip{9, 4, 1, 1}, TRoundTrip{9, 8, 1, 1},
+                      TRoundTrip{9, 8, 3, 1}, TRoundTrip{1, 1, 1, 1}, TRoundTrip{2, 1, 1, 1},
+                      TRoundTrip{3, 1, 1, 1}, TRoundTrip{4, 1, 1, 1}, TRoundTrip{4, 1, 1, 2},
+                      TRoundTrip{3, 1, 1, 2}));
+
+TEST(TiffWriter, LzwColourHasPredictorAndSortedTags) {
+    auto source = Picture(0);
+    TIOParamsVals params;
+    params.TiffCompression = 5;
+    TParsed file(Save(*source, params));
+    EXPECT_EQ(file.Directory.Int(317, 0), 2);
+    EXPECT_EQ(file.Directory.Int(259, 0), 5);
+    const auto& entries = file.Directory.Entries();
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LT(entries[i - 1].Tag, entries[i].Tag);
+    // Values longer than their field sit at even offsets.
+    for (const auto& e : entries) {
+        const int64_t at = file.Directory.ValuePosition(e);
+        if (at >= 0) {
+            EXPECT_EQ(at % 2, 0) << e.Tag;
+        }
+    }
+}
+
+// Strips of about 512 KiB of row data: 3000 x 3 bytes a row, 58 rows a strip
+// for 350 rows gives 6 strips and a seventh for the rest; deflate keeps one.
+TEST(TiffWriter, StripsHoldAboutHalfAMegabyte) {
+    auto source = Picture(0, 3000, 350);
+    struct TCase {
+        uint8_t Compression;
+        size_t Strips;
+        int64_t RowsPerStrip;
+    };
+    for (const TCase& c : {TCase{0, 7, 58}, TCase{8, 7, 58}, TCase{9, 1, 350}}) {
+        TIOParamsVals params;
+        params.TiffCompression = c.Compression;
+        const std::vector<uint8_t> bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Count(273), c.Strips) << int{c.Compression};
+        EXPECT_EQ(file.Directory.Count(279), c.Strips) << int{c.Compression};
+        EXPECT_EQ(file.Directory.Int(278, 0), c.RowsPerStrip) << int{c.Compression};
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        ExpectSamePixels(*source, loaded->Bitmap());
+    }
+}
+
+// CCITT and JPEG are not for palette pictures: the save is uncompressed and
+// says so in the parameters.
+TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
+    for (uint8_t compression : {1, 4, 7}) {
+        auto source = Picture(200);
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 1;
+        TParsed file(Save(*source, params));
+        EXPECT_EQ(params.TiffCompression, 0);
+        EXPECT_EQ(file.Directory.Int(259, 0), 1);
+        EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
+    }
+}
+
+TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
+    auto source = std::make_unique<TIEBitmap>(64, 48, ie24RGB);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            source->SetRGB(x, y,
+                           TRGB{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90});
+    for (uint8_t compression : {7, 6}) {
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        const auto bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Int(259, 0), compression);
+        EXPECT_EQ(file.Directory.Int(262, -1), 6); // YCbCr
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->Params().TiffCompression, compression);
+        ASSERT_EQ(loaded->Bitmap().Width(), 64);
+        ASSERT_EQ(loaded->Bitmap().Height(), 48);
+        double difference = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                difference += std::abs(loaded->Bitmap().GetRGB(x, y).g - source->GetRGB(x, y).g);
+        EXPECT_LT(difference / (64 * 48), 3) << int(compression);
+    }
+}
+
+TEST(TiffWriter, BlackAndWhiteG4IsWhiteIsZero) {
+    auto source = Picture(2);
+    source->ConvertTo(ie1g);
+    TIOParamsVals params;
+    params.TiffCompression = 4;
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    TParsed file(Save(*source, params));
+    EXPECT_EQ(file.Directory.Int(259, 0), 4);
+    EXPECT_EQ(file.Directory.Int(262, -1), 0);
+}
+
+TEST(TiffWriter, AlphaBecomesAFourthUnassociatedSample) {
+    auto source = Picture(0, 20, 10);
+    TIEBitmap* alpha = source->AlphaPlane();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            alpha->Row(y)[x] = static_cast<uint8_t>(x * 12);
+    TIOParamsVals params;
+    params.TiffCompression = 5;
+    const auto bytes = Save(*source, params);
+    TParsed file(bytes);
+    EXPECT_EQ(file.Directory.Int(277, 0), 4);
+    EXPECT_EQ(file.Directory.Int(338, 0), 2);
+    auto loaded = Load(bytes);
+    ExpectSamePixels(*source, loaded->Bitmap());
+    ASSERT_TRUE(loaded->Bitmap().HasAlphaPlane());
+    EXPECT_EQ(loaded->Bitmap().AlphaPlane()->Row(3)[7], 84);
+}
+
+TEST(TiffWriter, WritesTheSameBytesIntoACountingStream) {
+    for (uint8_t compression : {0, 5, 8, 9}) {
+        auto source = Picture(0, 300, 200);
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        const auto bytes = Save(*source, params);
+        TCountingStream counting;
+        bool abort = false;
+        TIOProgressRec progress;
+        progress.AbortFlagRef = &abort;
+        EXPECT_EQ(WriteTiffStream(counting, false, source.get(), progress, params), 1);
+        EXPECT_FALSE(abort);
+        EXPECT_EQ(counting.Size(), static_cast<int64_t>(bytes.size())) << int(compression);
+    }
+}
+
+TEST(TiffWriter, AppendAtFrameIndexZeroMakesTheFirstPage) {
+    auto a = Picture(0, 8, 8), b = Picture(3, 9, 5), c = Picture(5, 4, 6);
+    TIOParamsVals params;
+    TMemoryStream file;
+    bool abort = false;
+    TIOProgressRec progress;
+    progress.AbortFlagRef = &abort;
+    ASSERT_EQ(WriteTiffStream(file, false, a.get(), progress, params), 1);
+    params.TiffFrameIndex = 1;
+    file.Seek(0, TSeekOrigin::soBeginning);
+    ASSERT_EQ(WriteTiffStream(file, true, b.get(), progress, params), 2);
+    params.TiffFrameIndex = 0;
+    file.Seek(0, TSeekOrigin::soBeginning);
+    ASSERT_EQ(WriteTiffStream(file, true, c.get(), progress, params), 3);
+    ASSERT_FALSE(abort);
+    TIEBitmap* expected[] = {c.get(), a.get(), b.get()};
+    for (int frame = 0; frame < 3; ++frame) {
+        auto loaded = Load(file.Data(), frame);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->Params().FrameCount(), 3);
+        ExpectSamePixels(*expected[frame], loaded->Bitmap());
+    }
+}
+
+TEST(TiffWriter, AppendRefusesBigEndianAndOtherStreams) {
+    auto a = Picture(0, 4, 4);
+    TIOParamsVals params;
+    for (const std::vector<uint8_t>& bytes :
+         {TTiffBuilder(true).Bytes(), std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0}}) {
+        TMemoryStream file(bytes);
+        bool abort = false;
+        TIOProgressRec progress;
+        progress.AbortFlagRef = &abort;
+        EXPECT_EQ(WriteTiffStream(file, true, a.get(), progress, params), 0);
+        EXPECT_TRUE(abort);
+        EXPECT_EQ(file.Data(), bytes);
+    }
+}
+
+TEST(TiffReader, BigEndianSixteenBitGreyTakesHighBytes) {
+    const std::vector<uint8_t> pixels = {0x12, 0x34, 0xAB, 0xCD, 0x0A, 0xBC};
+    for (bool molli : {false, true}) {
+        TTiffBuilder b(true);
+        b.Image(3, 1, 1, 16, 1, pixels);
+        if (molli) b.Ascii(305, "Look@Molli v1.1 (c)");
+        auto loaded = Load(b.Bytes());
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie24RGB);
+        const uint8_t expected[2][3] = {{0x12, 0xAB, 0x0A}, {0x23, 0xBC, 0xAB}};
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(loaded->Bitmap().GetRGB(x, 0).g, expected[molli][x]) << x;
+    }
+}
+
+TEST(TiffReader, CentimetreResolutionBecomesInches) {
+    TTiffBuilder b;
+    b.Image(1, 1, 1, 8, 1, {7});
+    b.Tag(282, 5, {118, 1});
+    b.Tag(283, 5, {59, 1});
+    b.Tag(296, 3, {3});
+    auto loaded = Load(b.Bytes());
+    EXPECT_EQ(loaded->Params().ResolutionX(), 299);
+    EXPECT_EQ(loaded->Params().ResolutionY(), 149);
+    EXPECT_NEAR(loaded->Params().ExifResolutionX, 299.72, 1e-9);
+}
+
+struct TLayoutCase {
+    const char* Name;
+    int Photometric, Samples, Bits;
+    std::vector<uint8_t> Pixels; // two pixels
+    TRGB First, Second;
+};
+
+class TiffLayouts : public ::testing::TestWithParam<TLayoutCase> {};
+
+TEST_P(TiffLayouts, ConvertToColour) {
+    const TLayoutCase& c = GetParam();
+    TTiffBuilder b;
+    b.Image(2, 1, c.Samples, c.Bits, c.Photometric, c.Pixels);
+    if (c.Photometric == 3)
+        b.Tag(320, 3, {0, 65535, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0,     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    auto loaded = Load(b.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), c.First);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(1, 0), c.Second);
+}
+
+// TRGB is blue, green, red.
+INSTANTIATE_TEST_SUITE_P(
+    Samples, TiffLayouts,
+    ::testing::Values(
+        TLayoutCase{"grey2", 1, 1, 2, {0x6C}, {85, 85, 85}, {170, 170, 170}},
+        TLayoutCase{"grey4WhiteIsZero", 0, 1, 4, {0x3F}, {204, 204, 204}, {0, 0, 0}},
+        TLayoutCase{"grey16", 1, 1, 16, {0x34, 0x12, 0xFF, 0x80}, {18, 18, 18}, {128, 128, 128}},
+        TLayoutCase{"rgb16", 2, 3, 16, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}, {3, 2, 1}, {6, 5, 4}},
+        TLayoutCase{"cmyk", 5, 4, 8, {0, 0, 0, 0, 255, 0, 0, 0}, {255, 255, 255}, {255, 255, 0}},
+        TLayoutCase{"lab", 8, 3, 8, {255, 0, 0, 0, 0, 0}, {255, 255, 255}, {0, 0, 0}},
+        TLayoutCase{"palette4", 3, 1, 4, {0x10}, {0, 0, 255}, {0, 0, 0}},
+        TLayoutCase{"greyAlpha", 1, 2, 8, {10, 255, 20, 0}, {10, 10, 10}, {20, 20, 20}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TiffReader, AssociatedAlphaIsDividedOut) {
+    TTiffBuilder b;
+    b.Image(1, 1, 4, 8, 2, {50, 100, 25, 128});
+    b.Tag(338, 3, {1});
+    auto loaded = Load(b.Bytes());
+    ASSERT_TRUE(loaded->Bitmap().HasAlphaPlane());
+    EXPECT_EQ(loaded->Bitmap().AlphaPlane()->Row(0)[0], 128);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{49, 199, 99}));
+}
+
+TEST(TiffReader, YCbCrUnitsAndSubsamplingRules) {
+    // 2 x 1 units: Y0 Y1 Cb Cr; grey when Cb = Cr = 128.
+    const std::vector<uint8_t> units = {10, 200, 128, 128, 60, 60, 255, 128};
+    auto make = [&](uint64_t h, uint64_t v) {
+        TTiffBuilder b;
+        b.Image(4, 1, 3, 8, 6, units);
+        b.Tag(530, 3, {h, v});
+        return b.Bytes();
+    };
+    auto loaded = Load(make(2, 1));
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{10, 10, 10}));
+    EXPECT_EQ(loaded->Bitmap().GetRGB(1, 0), (TRGB{200, 200, 200}));
+    // Blue = Y + 1.772 x 127, clamped; red = Y; green = Y - 0.34414 x 127.
+    EXPECT_EQ(loaded->Bitmap().GetRGB(2, 0), (TRGB{255, 16, 60}));
+    // 0 counts as 2; 3 is no subsampling factor.
+    EXPECT_FALSE(Load(make(0, 1))->io.AbortFlag);
+    EXPECT_TRUE(Load(make(3, 1))->io.AbortFlag);
+}
+
+TEST(TiffReader, MissingStripByteCountsReadToTheEnd) {
+    TTiffBuilder b;
+    // PackBits: 4 copies of 9, then a literal 1, 2.
+    b.Image(6, 1, 1, 8, 1, {0xFD, 9, 0x01, 1, 2}, 32773);
+    b.Remove(279);
+    auto loaded = Load(b.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(3, 0).r, 9);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(5, 0).r, 2);
+}
+
+TEST(TiffReader, RowsAStripDoesNotHoldStayDefined) {
+    // The strip begins two bytes before the end of the file.
+    TTiffBuilder b;
+    b.Image(2, 4, 1, 8, 1, {});
+    b.Tag(279, 4, {1000000}); // a count far beyond the file
+    const size_t size = b.Bytes().size();
+    b.Tag(273, 4, {size - 2});
+    const auto bytes = b.Bytes();
+    auto loaded = Load(bytes);
+    EXPECT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(1, 0).r, bytes.back());
+    for (int y = 1; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(loaded->Bitmap().GetRGB(x, y), (TRGB{0, 0, 0}));
+}
+
+TEST(TiffReader, FrameBeyondTheLastDirectoryAborts) {
+    TTiffBuilder b;
+    b.Image(1, 1, 1, 8, 1, {1});
+    b.NextDirectory();
+    b.Image(1, 1, 1, 8, 1, {2});
+    EXPECT_FALSE(Load(b.Bytes(), 1)->io.AbortFlag);
+    EXPECT_TRUE(Load(b.Bytes(), 2)->io.AbortFlag);
+}
+
+TEST(TiffReader, DirectoryLoopsEndTheWalk) {
+    for (size_t target : {0, 1}) {
+        TTiffBuilder b;
+        b.Image(1, 1, 1, 8, 1, {1});
+        b.NextDirectory();
+        b.Image(1, 1, 1, 8, 1, {2});
+        b.Link(1, target); // back to the first, or to itself
+        auto loaded = Load(b.Bytes(), 1);
+        EXPECT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->Params().FrameCount(), 2);
+        EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0).r, 2);
+    }
+}
+
+// A SubIFD replaces its parent when asked for; one that names itself as its
+// own child is read once; a missing index leaves the parent.
+TEST(TiffReader, SubIndexReadsTheChildDirectory) {
+    TTiffBuilder b;
+    b.Image(1, 1, 1, 8, 1, {1});
+    b.DirectoryTag(330, 1);
+    b.NextDirectory(false);
+    b.Image(1, 1, 1, 8, 1, {2});
+    b.DirectoryTag(330, 1);
+    for (const auto [index, value] : {std::pair{0, 2}, std::pair{3, 1}, std::pair{-1, 1}}) {
+        TLoaded loaded;
+        loaded.Params().TiffSubIndex = index;
+        loaded.io.LoadBuffer(b.Bytes(), iofTIFF);
+        EXPECT_FALSE(loaded.io.AbortFlag) << index;
+        EXPECT_EQ(loaded.Params().FrameCount(), 1) << index;
+        EXPECT_EQ(loaded.Bitmap().GetRGB(0, 0).r, value) << index;
+    }
+}
+
+TEST(TiffReader, CorruptLzwAborts) {
+    TTiffBuilder b;
+    // Clear code, literal 65, then code 300, which is not defined yet.
+    b.Image(4, 1, 1, 8, 1, {0x80, 0x10, 0x65, 0x90, 0x10}, 5);
+    EXPECT_TRUE(Load(b.Bytes())->io.AbortFlag);
+}
+
+TEST(TiffReader, UnequalBitsPerSampleAborts) {
+    TTiffBuilder b;
+    b.Image(1, 1, 3, 8, 2, {1, 2, 3});
+    b.Tag(258, 3, {8, 8, 4});
+    EXPECT_TRUE(Load(b.Bytes())->io.AbortFlag);
+}
+
+TEST(TiffReader, NativeFormatsKeepTheirDepth) {
+    TTiffBuilder b;
+    b.Image(2, 1, 1, 16, 1, {0x34, 0x12, 0xFF, 0xFF});
+    auto loaded = Load(b.Bytes(), 0, true);
+    ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie16g);
+    EXPECT_EQ(loaded->Bitmap().GetWord(0, 0), 0x1234);
+}
+
+TEST(TiffReader, AutoOrientTurnsPictureAndAlpha) {
+    TTiffBuilder b;
+    // 2 x 1 RGBA: red (alpha 10), green (alpha 20); a quarter turn clockwise.
+    b.Image(2, 1, 4, 8, 2, {255, 0, 0, 10, 0, 255, 0, 20});
+    b.Tag(338, 3, {2});
+    b.Tag(274, 3, {6});
+    auto loaded = std::make_unique<TLoaded>();
+    loaded->io.Params().TiffAutoOrient = true;
+    loaded->io.LoadBuffer(b.Bytes(), iofTIFF);
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    ASSERT_EQ(loaded->Bitmap().Width(), 1);
+    ASSERT_EQ(loaded->Bitmap().Height(), 2);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{0, 0, 255}));
+    ASSERT_TRUE(loaded->Bitmap().HasAlphaPlane());
+    EXPECT_EQ(loaded->Bitmap().AlphaPlane()->Row(1)[0], 20);
+}
+
+TEST(TiffWriter, IptcDatasetsTravelInTheirTag) {
+    auto source = Picture(0, 4, 4);
+    TIOParamsVals params;
+    params.IptcInfo.Add(2, 120, {'c', 'a', 'p'});
+    params.IptcInfo.Add(2, 5, {'T'});
+    const auto bytes = Save(*source, params);
+    EXPECT_EQ(TParsed(bytes).Directory.Type(33723), 4); // LONG
+    auto loaded = Load(bytes);
+    // The block begins with the record-version dataset.
+    const TIEIPTCInfoList& iptc = loaded->Params().IptcInfo;
+    ASSERT_EQ(iptc.Count(), 3);
+    ASSERT_GE(iptc.IndexOf(2, 120), 0);
+    EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 120)), "cap");
+    EXPECT_EQ(iptc.StringItem(iptc.IndexOf(2, 5)), "T");
+}
+
+TEST(TiffWriter, ProfileAndXmpTravelInTheirTags) {
+    auto source = Picture(0, 4, 4);
+    TIOParamsVals params;
+    params.GetInputIcc().Raw.assign(300, 7);
+    params.XmpPacket = "<x:xmpmeta/>";
+    auto loaded = Load(Save(*source, params));
+    ASSERT_TRUE(loaded->Params().HasInputIcc());
+    EXPECT_EQ(loaded->Params().GetInputIcc().Raw, std::vector<uint8_t>(300, 7));
+    EXPECT_EQ(loaded->Params().XmpPacket, "<x:xmpmeta/>");
+}
+
+TEST(TiffWriter, NativeDeepFormatsRoundTripWithThePredictor) {
+    TTiffBuilder b;
+    // 3 x 1 RGB of 16 bits, and 2 x 1 CMYK of 8 bits.
+    b.Image(3, 1, 3, 16, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    b.NextDirectory();
+    b.Image(2, 1, 4, 8, 5, {10, 20, 30, 40, 50, 60, 70, 80});
+    for (int frame = 0; frame < 2; ++frame) {
+        auto original = Load(b.Bytes(), frame, true);
+        ASSERT_FALSE(original->io.AbortFlag);
+        TIOParamsVals& params = original->Params();
+        params.TiffCompression = 5;
+        const auto bytes = Save(original->Bitmap(), params);
+        EXPECT_EQ(TParsed(bytes).Directory.Int(317, 0), 2);
+        auto again = Load(bytes, 0, true);
+        TIEBitmap& a = original->Bitmap();
+        TIEBitmap& c = again->Bitmap();
+        ASSERT_EQ(c.PixelFormat(), frame == 0 ? ieRGB48 : ieCMYK);
+        ASSERT_EQ(c.Width(), a.Width());
+        EXPECT_EQ(std::memcmp(a.Row(0), c.Row(0), static_cast<size_t>(a.PackedRowBytes())), 0);
+    }
+}
+
+TEST(TiffReader, TileSizeReadsOneTileAsThePicture) {
+    TTiffBuilder b;
+    b.Tag(256, 4, {32});
+    b.Tag(257, 4, {16});
+    b.Tag(258, 3, {8});
+    b.Tag(262, 3, {1});
+    b.Tag(322, 4, {16});
+    b.Tag(323, 4, {16});
+    std::vector<uint8_t> first(256, 10), second(256, 200);
+    b.Tag(324, 4, {b.Data(first), b.Data(second)});
+    b.Tag(325, 4, {256, 256});
+    auto loaded = std::make_unique<TLoaded>();
+    loaded->io.Params().TiffTileSize = 1;
+    loaded->io.LoadBuffer(b.Bytes(), iofTIFF);
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    EXPECT_EQ(loaded->Bitmap().Width(), 16);
+    EXPECT_EQ(loaded->Bitmap().GetRGB(5, 5).r, 200);
+}
+
+TEST(TiffProbe, AcceptsTiffAndTellsCameraRawApart) {
+    TTiffBuilder plain;
+    plain.Image(1, 1, 1, 8, 1, {1});
+    TMemoryStream a(plain.Bytes());
+    EXPECT_TRUE(IsTiffStream(a));
+    a.Seek(0, TSeekOrigin::soBeginning);
+    EXPECT_FALSE(IsRawTiffStream(a));
+
+    TTiffBuilder dng;
+    dng.Image(1, 1, 1, 8, 1, {1});
+    dng.Tag(50706, 1, {1, 4, 0, 0});
+    TMemoryStream b(dng.Bytes());
+    EXPECT_TRUE(IsRawTiffStream(b));
+
+    TMemoryStream c(std::vector<uint8_t>{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0, 0, 0});
+    EXPECT_FALSE(IsTiffStream(c));
+}
+
+// Variants of one picture in the corpus decode to the same pixels.
+TEST(TiffCorpus, HopperVariantsDecodeAlike) {
+    const std::filesystem::path dir = std::filesystem::path(VELLINOR_CORPUS_DIR) / "tiff";
+    if (!std::filesystem::exists(dir / "hopper.tif")) GTEST_SKIP() << "no corpus";
+    TIEImageIO reference;
+    reference.LoadFile((dir / "hopper.tif").string());
+    ASSERT_FALSE(reference.AbortFlag);
+    for (const char* name : {"hopper_lzw.tif", "hopper_bigtiff.tif", "hopper_float_dpi_2.tif"}) {
+        TIEImageIO io;
+        io.LoadFile((dir / name).string());
+        ASSERT_FALSE(io.AbortFlag) << name;
+        ExpectSamePixels(*reference.IEBitmap(), *io.IEBitmap());
+    }
+}
+
+// A corpus reference decode (.pam.gz, RGB_ALPHA): width, height and the
+// RGBA bytes, or nothing when it cannot be read.
+struct TReference {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgba;
+};
+TReference ReadReference(const std::filesystem::path& file) {
+    TReference ref;
+    gzFile in = gzopen(file.string().c_str(), "rb");
+    if (in == nullptr) return ref;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    for (int n; (n = gzread(in, chunk, sizeof chunk)) > 0;)
+        data.insert(data.end(), chunk, chunk + n);
+    gzclose(in);
+    const std::string text(data.begin(), data.end());
+    const size_t end = text.find("ENDHDR\n");
+    if (end == std::string::npos) return ref;
+    std::istringstream header(text.substr(0, end));
+    for (std::string key; header >> key;) {
+        if (key == "WIDTH") header >> ref.Width;
+        if (key == "HEIGHT") header >> ref.Height;
+    }
+    ref.Rgba.assign(data.begin() + static_cast<std::ptrdiff_t>(end + 7), data.end());
+    return ref;
+}
+
+// Four pages with an Orientation tag: read in stored order by default, and
+// with TiffAutoOrient turned exactly into the upright reference decodes
+// (which show these pages upright).
+TEST(TiffCorpus, OrientedG4PagesTurnUpright) {
+    const std::filesystem::path corpus = VELLINOR_CORPUS_DIR;
+    if (!std::filesystem::exists(corpus / "tiff" / "g4_orientation_3.tif"))
+        GTEST_SKIP() << "no corpus";
+    for (int orientation : {3, 4, 6, 8}) {
+        const std::string leaf = "g4_orientation_" + std::to_string(orientation) + ".tif";
+        const std::string name = (corpus / "tiff" / leaf).string();
+        TIEImageIO stored;
+        stored.LoadFile(name);
+        ASSERT_FALSE(stored.AbortFlag) << name;
+        EXPECT_EQ(stored.Params().Orientation(), orientation);
+        EXPECT_EQ(stored.IEBitmap()->Width(), orientation >= 5 ? 88 : 590) << name;
+
+        const TReference ref = ReadReference(corpus / "ref" / "tiff" / (leaf + ".pam.gz"));
+        ASSERT_EQ(ref.Rgba.size(), static_cast<size_t>(ref.Width) * ref.Height * 4) << name;
+        TIEImageIO io;
+        io.Params().TiffAutoOrient = true;
+        io.LoadFile(name);
+        ASSERT_FALSE(io.AbortFlag) << name;
+        TIEBitmap& upright = *io.IEBitmap();
+        ASSERT_EQ(upright.Width(), ref.Width) << name;
+        ASSERT_EQ(upright.Height(), ref.Height) << name;
+        int differing = 0;
+        for (int y = 0; y < ref.Height; ++y)
+            for (int x = 0; x < ref.Width; ++x)
+                differing += upright.ReadAsRGB(x, y).r !=
+                             ref.Rgba[(static_cast<size_t>(y) * ref.Width + x) * 4];
+        EXPECT_EQ(differing, 0) << name;
+    }
+}
+
+} // namespace
+} // namespace vellinor

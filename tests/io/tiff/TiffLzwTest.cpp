@@ -1,0 +1,148 @@
+// The TIFF LZW pair: the KwKwK case, clear codes, fill order, damaged data.
+
+#include "io/tiff/TiffLzw.h"
+
+#include "io/tiff/BitReversal.h"
+#include "platform/Stream.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <vector>
+
+namespace vellinor {
+namespace {
+
+// Packs codes most significant bit first at the given widths.
+std::vector<uint8_t> PackCodes(const std::vector<std::pair<int, int>>& codes) {
+    std::vector<uint8_t> out;
+    uint64_t bits = 0;
+    int count = 0;
+    for (const auto& [code, width] : codes) {
+        bits = (bits << width) | static_cast<uint64_t>(code);
+        count += width;
+        while (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    if (count > 0) out.push_back(static_cast<uint8_t>(bits << (8 - count)));
+    return out;
+}
+
+std::vector<uint8_t> Compress(const std::vector<std::vector<uint8_t>>& rows) {
+    TMemoryStream out;
+    TTiffLzwEncoderState* state = nullptr;
+    for (const auto& row : rows)
+        TiffLzwCompress(row, out, state);
+    TiffLzwCompress({}, out, state);
+    EXPECT_EQ(state, nullptr);
+    return out.Data();
+}
+
+std::vector<std::vector<uint8_t>> Decompress(const std::vector<uint8_t>& strip, int rowLength,
+                                             int rows, int fillOrder = 1) {
+    std::vector<std::vector<uint8_t>> result;
+    TTiffLzwDecoderState* state = nullptr;
+    for (int i = 0; i < rows; ++i) {
+        const uint8_t* row = TiffLzwDecompress(strip, rowLength, state, fillOrder);
+        if (row == nullptr) break;
+        result.emplace_back(row, row + rowLength);
+    }
+    TiffLzwDecompress({}, rowLength, state, fillOrder);
+    EXPECT_EQ(state, nullptr);
+    return result;
+}
+
+// Counts the clear codes of a strip: after a clear, code k is read with 9
+// bits up to k = 254, 10 up to 766, 11 up to 1790, else 12 (one entry per
+// code after the first).
+int CountClearCodes(const std::vector<uint8_t>& strip) {
+    size_t bit = 0;
+    auto read = [&](int width) {
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit) {
+            const size_t byte = bit / 8;
+            const int b = byte < strip.size() ? (strip[byte] >> (7 - bit % 8)) & 1 : 0;
+            code = (code << 1) | b;
+        }
+        return code;
+    };
+    int clears = 0;
+    int sinceClear = 0;
+    while (bit + 9 <= strip.size() * 8) {
+        const int k = sinceClear + 1;
+        const int width = k <= 254 ? 9 : k <= 766 ? 10 : k <= 1790 ? 11 : 12;
+        const int code = read(width);
+        if (code == 257) break;
+        if (code == 256) {
+            ++clears;
+            sinceClear = 0;
+        } else {
+            ++sinceClear;
+        }
+    }
+    return clears;
+}
+
+TEST(TiffLzw, KwKwKCodeDecodesToThreeEqualBytes) {
+    const auto strip = PackCodes({{256, 9}, {65, 9}, {258, 9}, {257, 9}});
+    const auto rows = Decompress(strip, 3, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<uint8_t>{65, 65, 65}));
+}
+
+TEST(TiffLzw, RandomRowsRoundTripThroughClearCodes) {
+    std::mt19937 random(7);
+    std::vector<std::vector<uint8_t>> rows(12, std::vector<uint8_t>(4096));
+    for (auto& row : rows)
+        for (auto& b : row)
+            b = static_cast<uint8_t>(random());
+    const auto strip = Compress(rows);
+    // The first clear starts the strip; random bytes fill the table many times.
+    EXPECT_GE(CountClearCodes(strip), 5);
+    EXPECT_EQ(Decompress(strip, 4096, 12), rows);
+}
+
+TEST(TiffLzw, RunsAndShortRowsRoundTrip) {
+    // Long runs make strings far longer than a row and than the inline size.
+    std::vector<std::vector<uint8_t>> rows;
+    for (int r = 0; r < 300; ++r) {
+        std::vector<uint8_t> row(7);
+        for (int i = 0; i < 7; ++i)
+            row[static_cast<size_t>(i)] = static_cast<uint8_t>(r < 200 ? 9 : (r * 7 + i) / 13);
+        rows.push_back(row);
+    }
+    const auto strip = Compress(rows);
+    EXPECT_EQ(Decompress(strip, 7, 300), rows);
+}
+
+TEST(TiffLzw, FillOrderTwoReadsReversedBytes) {
+    std::vector<std::vector<uint8_t>> rows = {{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}};
+    auto strip = Compress(rows);
+    ReverseBits(strip);
+    EXPECT_EQ(Decompress(strip, 12, 1, 2), rows);
+}
+
+TEST(TiffLzw, CodeBeyondTheTableIsAnError) {
+    // 300 is not defined yet after a clear and one literal (next free is 258).
+    const auto strip = PackCodes({{256, 9}, {65, 9}, {300, 9}, {257, 9}});
+    TTiffLzwDecoderState* state = nullptr;
+    EXPECT_EQ(TiffLzwDecompress(strip, 4, state, 1), nullptr);
+    TiffLzwDecompress({}, 4, state, 1);
+}
+
+TEST(TiffLzw, RowsAfterTheDataEndAreZeros) {
+    std::vector<std::vector<uint8_t>> rows = {{5, 6, 7, 8}};
+    const auto strip = Compress(rows);
+    const auto decoded = Decompress(strip, 4, 3);
+    ASSERT_EQ(decoded.size(), 3u);
+    EXPECT_EQ(decoded[0], rows[0]);
+    EXPECT_EQ(decoded[2], (std::vector<uint8_t>{0, 0, 0, 0}));
+    // A strip cut short: no read beyond it, the missing part zeros.
+    std::vector<uint8_t> cut(strip.begin(), strip.begin() + 2);
+    const auto partial = Decompress(cut, 4, 2);
+    EXPECT_EQ(partial.size(), 2u);
+}
+
+} // namespace
+} // namespace vellinor
