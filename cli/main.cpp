@@ -3,9 +3,13 @@
 //   convert IN OUT [--set F=V ...]  load IN, set parameters, save by OUT's extension
 //   info IN                         the parameters record after loading IN
 //   formats                         corpus folders of the formats with a reader
-// Exit status 0, or 1 with one line on standard error.
+//   stamp IN... (-o OUT | --out-dir DIR) [options]   stamp as the window does (--help)
+//   demo --out-dir DIR              stamp a generated picture, print its path
+// Exit status 0, or 1 with one line on standard error (stamp: see StampCommand.h).
 
+#include "cli/DemoCommand.h"
 #include "cli/PamWriter.h"
+#include "cli/StampCommand.h"
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
@@ -26,7 +30,8 @@ int Fail(const std::string& message) {
 
 int Usage() {
     return Fail("usage: vellinor-cli decode IN OUT.pam | convert IN OUT [--set Field=value ...] "
-                "| info IN | formats");
+                "| info IN | formats | stamp IN... (-o OUT | --out-dir DIR) [options] "
+                "| demo --out-dir DIR");
 }
 
 bool Load(TIEImageIO& io, const std::string& name) {
@@ -76,6 +81,10 @@ int Formats() {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        if (!args.empty() && args[0] == "stamp")
+            return RunStampCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+        if (!args.empty() && args[0] == "demo")
+            return RunDemoCommand(std::vector<std::string>(args.begin() + 1, args.end()));
         if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2]);
         if (args.size() >= 3 && args[0] == "convert") {
             std::vector<std::string> sets;

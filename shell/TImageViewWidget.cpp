@@ -1,7 +1,9 @@
 #include "shell/TImageViewWidget.h"
 
+#include "shell/TIEEdit.h"
 #include "shell/ViewCursorShapes.h"
 #include "shell/VirtualKeys.h"
+#include "vect/REzoreZuDidu.h"
 #include "view/ViewTimer.h"
 
 #include <QKeyEvent>
@@ -59,9 +61,18 @@ TImageViewWidget::TImageViewWidget(DOrevaDeVeri& view, QWidget* parent)
     connect(fVertical, &QScrollBar::valueChanged, this, [this] { ScrollBarMoved(); });
     fView.SetScrollBarSize(style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     fView.SetHost(this);
+    // A view with objects edits their text in place in a line edit over it.
+    if (auto* layer = dynamic_cast<REzoreZuDidu*>(&fView)) {
+        fEditBox = new TIEEdit(*layer, this);
+        layer->SetEditBox(fEditBox);
+    }
 }
 
 TImageViewWidget::~TImageViewWidget() {
+    if (auto* layer = dynamic_cast<REzoreZuDidu*>(&fView)) {
+        layer->EndTextEdit();
+        layer->SetEditBox(nullptr);
+    }
     fView.SetHost(nullptr);
 }
 

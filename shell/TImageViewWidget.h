@@ -1,7 +1,8 @@
 #pragma once
 // The Qt widget that shows a DOrevaDeVeri: it blits the view's back buffer,
 // owns the scroll bars, and hands mouse, wheel and key events and timer ticks
-// to the view as plain structs.
+// to the view as plain structs; over a view with objects it also keeps the
+// line edit their text is edited in.
 
 #include "view/DOrevaDeVeri.h"
 #include "view/ViewHost.h"
@@ -12,6 +13,8 @@
 class QScrollBar;
 
 namespace vellinor {
+
+class TIEEdit;
 
 class TImageViewWidget : public QWidget, public TIEViewHost {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
     QScrollBar* VerticalBar() const { return fVertical; }
     // What the widget paints: a copy of the back buffer.
     const QImage& ShownImage() const { return fShown; }
+    // The in-place text editor (null for a view without objects).
+    TIEEdit* EditBox() const { return fEditBox; }
 
     // TIEViewHost
     void ViewChanged() override;
@@ -51,6 +56,7 @@ private:
     QScrollBar* fHorizontal;
     QScrollBar* fVertical;
     QImage fShown;
+    TIEEdit* fEditBox = nullptr;
     bool fSyncing = false;
     int fWheelY = 0; // angle not yet turned into whole notches
     int fWheelX = 0;

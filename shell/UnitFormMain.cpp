@@ -4,6 +4,7 @@
 #include "shell/UnitFormMain.h"
 
 #include "io/TIEImageIO.h"
+#include "io/gif/GifLzw.h"
 #include "shell/BusyCursor.h"
 #include "shell/FileFailureMessages.h"
 #include "shell/InterfaceTexts.h"
@@ -19,6 +20,8 @@
 #include "shell/UnitFormAbout.h"
 #include "shell/UrlOpener.h"
 #include "shell/VirtualKeys.h"
+#include "shell/WindowStampFeedback.h"
+#include "vect/CopyrightStamp.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -189,6 +192,9 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     grid->addWidget(CopyrightEditLabel, 0, 0, 1, 2);
     grid->addWidget(CopyrightEdit, 1, 0);
     grid->addWidget(ButtonAddCopyright, 1, 1);
+    connect(ButtonAddCopyright, &QPushButton::clicked, this, [this] { ButtonAddCopyrightClick(); });
+    // Every edit, the program's own included.
+    connect(CopyrightEdit, &QLineEdit::textChanged, this, [this] { ApplyTextSettings(); });
 
     GroupBox4 = Named(new QGroupBox(GroupBox1), "GroupBox4");
     auto* general = new QGridLayout(GroupBox4);
@@ -203,6 +209,8 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     general->addWidget(CheckBoxCopyrightInMargin, 1, 0, 1, 2);
     general->addWidget(Label1, 2, 0);
     general->addWidget(ColorBoxTextColor, 2, 1);
+    connect(ColorBoxTextColor, &QComboBox::currentIndexChanged, this,
+            [this] { ApplyTextSettings(); });
     general->setColumnStretch(1, 1);
 
     GroupBox3 = Named(new QGroupBox(GroupBox1), "GroupBox3");
@@ -221,6 +229,8 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     objects->addWidget(CheckBoxAntialiasText);
     objects->addWidget(ButtonMerge);
     connect(CheckBoxUseObjects, &QCheckBox::clicked, this, [this] { CheckBoxUseObjectsClick(); });
+    connect(CheckBoxAddSoftShadow, &QCheckBox::clicked, this, [this] { ApplyTextSettings(); });
+    connect(ButtonMerge, &QPushButton::clicked, this, [this] { ButtonMergeClick(); });
 
     auto* options = new QHBoxLayout;
     options->addWidget(GroupBox4, 1);
@@ -376,11 +386,12 @@ void TFormMain::SetZoomItemCaption() {
 }
 
 void TFormMain::SelectRadioGroupClick() {
-    DOrevaDeVeri& view = *fImageVect;
+    REzoreZuDidu& view = *fImageVect;
     switch (SelectRadioGroupItemIndex()) {
-    case 0: // Zoom
+    case 0: // Zoom: clicks zoom, objects stay where they are
         view.SetAutoFit(false);
         view.SetMouseInteract({miZoom, miScroll});
+        view.SetShapeInteract(0);
         view.Update();
         view.SetViewCursor(crIEZoomIn);
         SetZoomItemCaption();
@@ -388,12 +399,16 @@ void TFormMain::SelectRadioGroupClick() {
     case 1: // Auto Fit
         view.SetAutoFit(true);
         view.SetMouseInteract({miScroll});
+        // Objects can be picked, moved and resized (the view's own mouse
+        // actions are then off).
+        view.SetShapeInteract(view.GetShapeInteract() | oiSelect);
         view.Update();
         view.SetViewCursor(crDefault);
         SetZoomItemCaption();
         break;
     case 2: // Text: AutoFit and the zoom stay
         view.SetViewCursor(crIEHand);
+        view.SetShapeInteract(view.GetShapeInteract() | oiSelect);
         break;
     default:
         break;
@@ -466,8 +481,9 @@ void TFormMain::ApplyInterfaceTexts() {
 void TFormMain::FormCreate() {
     ApplyInterfaceTexts();
     ReadSettings();
-    // The GIF and TIFF LZW coders go into the default slots here once the
-    // codecs provide them.
+    // The I/O front end has put the same routines there already; the TIFF
+    // coders join them with the TIFF codec.
+    InstallGifLzwCoders();
     InstallPreviewsForm();
     ConfigureView();
 }
@@ -552,8 +568,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormMain::FormKeyDown(int key, TShiftState) {
-    if (key == VK_ESCAPE) close();
-    if (key == VK_DELETE) {
+    // While an object's text is edited in place, Esc and Delete belong to its
+    // line edit: Esc gives up the typing (rather than closing the window with
+    // the unmerged objects) and Delete deletes a character, not the object.
+    const bool editingInPlace = fImageVect->EditingShape() >= 0;
+    if (key == VK_ESCAPE && !editingInPlace) close();
+    if (key == VK_DELETE && !editingInPlace) {
         REzoreZuDidu& view = *fImageVect;
         while (view.SelectedCount() > 0)
             view.RemoveShape(view.SelectedShape(0));
@@ -576,6 +596,39 @@ void TFormMain::ButtonAboutClick() {
 
 void TFormMain::ButtonHomePageClick() {
     OpenUrl(QUrl(Text(kHomePage)));
+}
+
+// --- Stamping ---------------------------------------------------------------------------------
+
+TStampSettings TFormMain::StampSettings() const {
+    TStampSettings s;
+    s.FilePath = fCurrentFile.toStdString();
+    s.CopyrightText = CopyrightEdit->text().toStdString();
+    s.TextColor = ColorBoxTextColor->Selected();
+    s.AddFrame = CheckBoxAddFrame->isChecked();
+    s.CopyrightInMargin = CheckBoxCopyrightInMargin->isChecked();
+    s.UseObjects = CheckBoxUseObjects->isChecked();
+    s.AddSoftShadow = CheckBoxAddSoftShadow->isChecked();
+    s.AntialiasText = CheckBoxAntialiasText->isChecked();
+    s.Font = FontDialog;
+    return s;
+}
+
+void TFormMain::ButtonAddCopyrightClick() {
+    TWindowStampFeedback feedback(*this);
+    TStampSettings settings = StampSettings();
+    StampCopyright(*fImageVect, settings, feedback);
+    if (settings.UseObjects) FontDialog = settings.Font;
+    UpdateCommandStates();
+}
+
+void TFormMain::ApplyTextSettings() {
+    vellinor::ApplyTextSettings(*fImageVect, StampSettings());
+}
+
+void TFormMain::ButtonMergeClick() {
+    const TBusyCursor busy;
+    MergeCopyright(*fImageVect, CheckBoxAntialiasText->isChecked());
 }
 
 // --- Enable rules -----------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // applies the Chinese texts, reads the settings file and configures the view;
 // destruction writes the settings file back.
 
+#include "platform/Font.h"
 #include "vect/REzoreZuDidu.h"
+#include "view/Stamping.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -56,6 +58,16 @@ public:
     void ButtonHomePageClick();
     void SelectRadioGroupClick();
     void CheckBoxUseObjectsClick();
+    // --- Stamping ---
+    void ButtonAddCopyrightClick();
+    void ButtonMergeClick();
+    // The template and the selected objects follow the text, colour and
+    // shadow controls (their change notifications run it).
+    void ApplyTextSettings();
+    // What the stamping controls hold now, with the current file.
+    TStampSettings StampSettings() const;
+    // The font given to text objects (the font dialog itself is never shown).
+    TFont FontDialog;
     void ImageVectZoomIn(double newZoom);
     void ImageVectZoomOut(double newZoom);
     void ImageVectImageChange();

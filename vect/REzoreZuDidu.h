@@ -142,17 +142,56 @@ public:
     int EditingShape() const { return fEditingShape; }
     // Ends in-place editing: the edit box's text goes into the record.
     void EndTextEdit();
+    // Opens the edit box over the text object under the editing handle (set
+    // by F2 and double clicks); a record that is not Editable, a kind other
+    // than vkText or a missing edit box clears the handle instead.
+    void BeginTextEdit();
+    // Starts in-place editing of one object (what F2 does for the first selected).
+    void EditShapeText(int hobj);
     // The edit box in-place editing shows (the adapter's; may stay unset).
     void SetEditBox(TIEVectEditBox* box) { fEditBox = box; }
     TIEVectEditBox* EditBox() const { return fEditBox; }
+    // From the edit box: a key pressed in it (Handled: the box must not
+    // process it), and every change of its text.
+    void TextEditKeyDown(TIEKeyEvent& event);
+    void TextEditChanged();
     // The measure read-out of the measuring modes.
     double MeasureValue() const { return fMeasureValue; }
     bool MeasureHintShown() const { return fMeasureHintShown; }
     TPoint MeasureHintPosition() const { return fMeasureHintPosition; }
+    // The read-out: the value, a space and the unit name ("²" for areas).
+    const std::string& MeasureText() const { return fMeasureText; }
 
-    // --- Input (tracks the primary button for fast drawing) ---
+    // --- Picking and selecting ---
+    // The nearest visible object to bitmap point (x, y), top objects first;
+    // kNoShape when none is within PickDistance screen pixels.
+    int PickShape(int x, int y, bool selectableOnly);
+    // What a click at bitmap point (x, y) does to the selection.
+    void SelectAtPoint(TShiftState shift, int x, int y, bool onMouseDown);
+    // The grip of the selected objects under a screen point (1-12), 0 for
+    // none; hobj receives the object it belongs to.
+    int GripAt(int x, int y, int* hobj = nullptr);
+    // Half the side of a grip's hit square, in screen pixels.
+    int GripHalfSize() const { return kGripHalfSize; }
+    TIEGripShape GripShape = iegsEllipse;
+    // A moved object may leave the image.
+    bool AllowOutside = true;
+    // A text object created with the mouse opens its editor at once.
+    bool CreateTextInPlace = true;
+    // Corner grips keep the aspect as if Alt were held.
+    bool ForceAlt = false;
+    // The grip being dragged (0 = none) and the rubber band (screen points).
+    int ActiveGrip() const { return fGrip; }
+    bool RubberBandShown() const { return fRubberBand; }
+    TRect RubberBand() const;
+
+    // --- Input (select, draw and measure modes; the primary button also
+    // switches fast drawing on while it is held) ---
     void MouseDown(const TIEMouseEvent& event) override;
+    void MouseMove(const TIEMouseEvent& event) override;
     void MouseUp(const TIEMouseEvent& event) override;
+    // Esc ends in-place editing; F2 edits the first selected text object.
+    void KeyDown(TIEKeyEvent& event) override;
     bool PrimaryButtonDown() const { return fPrimaryDown; }
 
     // --- Rendering ---
@@ -199,8 +238,9 @@ public:
 protected:
     // The screen pass: objects over the freshly painted picture, then grips.
     void DrawOverImage(TIEBitmap& backBuffer) override;
-    // Grips of the selected objects and polyline points (interactive editing).
-    virtual void DrawSelectionGrips(TPlatformBitmap& backBuffer) {}
+    // Grips of the selected objects, the rubber band and the outline of an
+    // object being drawn (interactive editing).
+    virtual void DrawSelectionGrips(TPlatformBitmap& backBuffer);
     // What an interaction in progress remembers; cleared by mode changes.
     virtual void ResetInteraction();
     void FireVectorialChanged();
@@ -235,6 +275,35 @@ private:
     void TextAlongPath(TIECanvas& canvas, TVectShape& record, const TLogFontA& font, int x1, int y1,
                        int x2, int y2);
 
+    // Editing (REzoreZuDiduEdit.cpp) and drawing modes (REzoreZuDiduCreate.cpp).
+    static constexpr int kGripHalfSize = 5;
+    double ShapeDistance(TVectShape& record, double x, double y) const;
+    bool MeetsVisiblePart(const TVectShape& record) const;
+    int GripOf(TVectShape& record, int x, int y) const;
+    void SelectMouseDown(const TIEMouseEvent& event);
+    void SelectMouseMove(const TIEMouseEvent& event);
+    void SelectMouseUp(const TIEMouseEvent& event);
+    void HoverMove(const TIEMouseEvent& event);
+    void DragGrip(const TIEMouseEvent& event);
+    void DragRubberBand(const TIEMouseEvent& event);
+    void ResizeByGrip(TVectShape& record, int dx, int dy, bool keepAspect);
+    void MoveShapeBy(TVectShape& record, int dx, int dy);
+    void ConstrainLineEnd(TVectShape& record);
+    void DrawGrip(TPlatformBitmap& target, int x, int y, bool diamond);
+    bool InCreateMode() const;
+    bool InMeasureMode() const;
+    void CreateMouseDown(const TIEMouseEvent& event);
+    void CreateMouseMove(const TIEMouseEvent& event);
+    void CreateMouseUp(const TIEMouseEvent& event);
+    bool InPointMode() const;
+    void PointMouseDown(const TIEMouseEvent& event);
+    void FinishPointShape();
+    void MeasureMouseMove(const TIEMouseEvent& event);
+    void MeasureMouseUp(const TIEMouseEvent& event);
+    void DrawCreationOutline(TPlatformBitmap& target);
+    void DrawMeasureReadOut(TPlatformBitmap& target);
+    int EditFontHeight(const TVectShape& record) const;
+
     void StartFastDrawingIfPressed();
     void FastDrawingTick();
 
@@ -256,6 +325,21 @@ private:
     int fShapeInteract = 0;
     int fEditingShape = -1;
     TIEVectEditBox* fEditBox = nullptr;
+    // Between mouse down and up (select, draw and measure modes).
+    bool fPressedHere = false;
+    TPoint fPress{};      // screen
+    TPoint fPointer{};    // screen, the last move
+    TPoint fDragOffset{}; // bitmap pixels
+    bool fMoved = false;
+    int fGrip = 0;
+    bool fChangeFired = false; // OnVectorialChanged fired for this drag
+    bool fPendingSelection = false;
+    bool fRubberBand = false;
+    bool fCreating = false;
+    int fPointShape = -1; // the polyline or angle being made point by point
+    int fPointCount = 0;
+    std::vector<TPoint> fMeasurePoints; // bitmap pixels (perimeter and area)
+    std::string fMeasureText;
     double fMeasureValue = 0;
     bool fMeasureHintShown = false;
     TPoint fMeasureHintPosition{};

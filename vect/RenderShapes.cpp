@@ -145,11 +145,11 @@ void PaintBack(TIEObjectBuffer& buffer, const TVectSurface& target, const TRegio
 
 void REzoreZuDidu::DrawOverImage(TIEBitmap& backBuffer) {
     StartFastDrawingIfPressed();
-    if (ShapeCount() == 0 || fRendering) return;
+    if (fRendering) return;
     TPlatformBitmap* target = backBuffer.AsVclBitmap();
     if (target == nullptr) return;
     fShapesDrawn = 0;
-    RenderShapes(false, -1, fObjAntialias, *target);
+    if (ShapeCount() > 0) RenderShapes(false, -1, fObjAntialias, *target);
     DrawSelectionGrips(*target);
 }
 

@@ -3,6 +3,7 @@
 // one line of text in a box near the shape.
 
 #include "platform/PlatformBitmap.h"
+#include "vect/MeasureUnits.h"
 #include "vect/ShapeDrawing.h"
 #include "vect/TIECanvas.h"
 
@@ -76,41 +77,6 @@ TRect DrawLabel(TIECanvas& canvas, const TVectShape& s, double zoomY, int cx, in
     canvas.TextOut(box.Left + 2, box.Top + 1, text);
     canvas.SelectFont(old);
     return box;
-}
-
-// A length in bitmap pixels in a measure unit.
-double InUnit(double pixels, uint8_t unit, int dpi) {
-    const double inches = pixels / std::max(dpi, 1);
-    switch (unit) {
-    case ieuINCHES:
-        return inches;
-    case ieuKM:
-        return inches * 0.0254 / 1000;
-    case ieuMETERS:
-        return inches * 0.0254;
-    case ieuCENTIMETERS:
-        return inches * 2.54;
-    case ieuMILLIMETERS:
-        return inches * 25.4;
-    case ieuMICRONS:
-        return inches * 25400;
-    case ieuNANOMETERS:
-        return inches * 25400000;
-    default:
-        return pixels;
-    }
-}
-
-const char* UnitName(uint8_t unit) {
-    static const char* const kNames[] = {"pixels", "inches", "km",      "mt",
-                                         "cm",     "mm",     "microns", "nanometers"};
-    return unit < 8 ? kNames[unit] : kNames[0];
-}
-
-std::string FixedText(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(digits, 0, 15), value);
-    return buffer;
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // The single-line edit box that in-place text editing shows over a text
 // object. The toolkit adapter implements it (a frameless line edit); the
 // vector layer asks it to appear at a screen rectangle with a font and
-// colours, and reads the typed text back when editing ends.
+// colours, and reads the typed text back when editing ends. The adapter hands
+// the box's keys to REzoreZuDidu::TextEditKeyDown and reports every change of
+// its text through REzoreZuDidu::TextEditChanged.
 
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -18,6 +20,9 @@ public:
     // Shows the box over rect (view pixels) holding text, with the focus.
     virtual void Show(const TRect& rect, const TFont& font, TColor background,
                       const std::string& text) = 0;
+    // Moves or resizes the shown box (the text grows with FitToText).
+    virtual void SetBounds(const TRect& rect) = 0;
+    // Hides the box; the view takes the focus back.
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
     virtual std::string Text() const = 0;

@@ -98,6 +98,9 @@ enum TIEUnits : uint8_t {
     ieuNANOMETERS = 7,
 };
 
+// How grips are drawn.
+enum TIEGripShape : uint8_t { iegsEllipse = 0, iegsRectangle = 1 };
+
 enum TIEUndoMode : uint8_t { ieumSeparated = 0, ieumShared = 1 };
 
 } // namespace vellinor

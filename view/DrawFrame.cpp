@@ -1,4 +1,4 @@
-// The frame step shared by both stamping modes.
+// The frame step and the first and last steps shared by both stamping modes.
 
 #include "image/TIEBitmap.h"
 #include "platform/Canvas.h"
@@ -44,6 +44,25 @@ void DrawFrame(DOrevaDeVeri& view, int width, int height) {
         canvas->Brush().Color = color;
         canvas->FrameRect(Rect(k, k, width + 2 * kMargin - k, height + 2 * kMargin - k));
     }
+}
+
+void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback) {
+    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
+    feedback.SetStatus(kStatusSizePanel, SizeText(width, height));
+    feedback.SetStatus(kStatusActivityPanel, stamptexts::kDrawing);
+    if (settings.AddFrame) {
+        feedback.SetStatus(kStatusActivityPanel, stamptexts::kResizing);
+        DrawFrame(view, width, height);
+    }
+}
+
+void StampLastSteps(DOrevaDeVeri& view, TStampFeedback& feedback) {
+    feedback.ShowProgress(false);
+    view.Update();
+    feedback.SetStatus(kStatusActivityPanel, "");
+    feedback.SetStatus(kStatusSizePanel,
+                       SizeText(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
+    feedback.SetStatus(kStatusActivityPanel, "");
 }
 
 } // namespace vellinor

@@ -15,23 +15,6 @@ namespace vellinor {
 
 namespace {
 
-// Hourglass while the routine runs, the default cursor however it ends.
-class TBusyScope {
-public:
-    explicit TBusyScope(TStampFeedback& feedback) : fFeedback(feedback) { fFeedback.SetBusy(true); }
-    ~TBusyScope() { fFeedback.SetBusy(false); }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    TStampFeedback& fFeedback;
-};
-
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
 // The surface the text is drawn on: the layer's platform bitmap.
 TCanvas* TextSurface(DOrevaDeVeri& view) {
     if (TPlatformBitmap* face = view.LegacyVclBitmap()) return &face->Canvas();
@@ -40,18 +23,18 @@ TCanvas* TextSurface(DOrevaDeVeri& view) {
 
 } // namespace
 
+bool StampFileExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
 bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback) {
-    if (!FileExists(settings.FilePath) || view.IsEmptyImage()) return false;
-    const TBusyScope busy(feedback);
+    if (!StampFileExists(settings.FilePath) || view.IsEmptyImage()) return false;
+    const TStampBusyScope busy(feedback);
     auto status = [&](const std::string& text) { feedback.SetStatus(kStatusActivityPanel, text); };
 
-    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
-    feedback.SetStatus(kStatusSizePanel, SizeText(width, height));
-    status(stamptexts::kDrawing);
-    if (settings.AddFrame) {
-        status(stamptexts::kResizing);
-        DrawFrame(view, width, height);
-    }
+    const int width = view.CurrentBitmap().Width();
+    StampFirstSteps(view, settings, feedback);
 
     status(stamptexts::kAddingLayer);
     feedback.ShowProgress(true);
@@ -91,12 +74,7 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     status(stamptexts::kMergingLayer);
     view.MergeLayerPair(0, 1, true);
 
-    feedback.ShowProgress(false);
-    view.Update();
-    status("");
-    feedback.SetStatus(kStatusSizePanel,
-                       SizeText(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
-    status("");
+    StampLastSteps(view, feedback);
     return true;
 }
 

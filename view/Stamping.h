@@ -1,7 +1,8 @@
 #pragma once
 // The stamping workflow's shared routines: the frame step and direct-drawing
-// mode. The main window's handlers and `vellinor-cli stamp` call the same
-// code with the settings the window's controls hold.
+// mode (object mode, which needs the vector layer, is vect/CopyrightStamp.h). The main window's
+// handlers and `vellinor-cli stamp` call the same code with the settings the window's controls
+// hold.
 
 #include "platform/Color.h"
 #include "platform/Font.h"
@@ -38,18 +39,43 @@ public:
     virtual void ShowProgress(bool visible) {}
     // The copyright box receives this line (its change handler runs).
     virtual void SetCopyrightText(const std::string& text) {}
+    // The selection group's "Text" item is chosen (object mode, after the
+    // vector layer is set up for selecting).
+    virtual void ChooseTextMode() {}
 };
+
+// Hourglass while a routine runs, the default cursor however it ends.
+class TStampBusyScope {
+public:
+    explicit TStampBusyScope(TStampFeedback& feedback) : fFeedback(feedback) {
+        fFeedback.SetBusy(true);
+    }
+    ~TStampBusyScope() { fFeedback.SetBusy(false); }
+    TStampBusyScope(const TStampBusyScope&) = delete;
+    TStampBusyScope& operator=(const TStampBusyScope&) = delete;
+
+private:
+    TStampFeedback& fFeedback;
+};
+
+// A file exists at the path (nothing is stamped without one).
+bool StampFileExists(const std::string& path);
 
 // Status panels the routines write.
 constexpr int kStatusActivityPanel = 1;
 constexpr int kStatusSizePanel = 2;
 
-// Status texts and the fallback line of direct-drawing mode.
+// Status texts and the fallback lines of the two modes.
 namespace stamptexts {
 inline constexpr const char* kDrawing = "正在绘制...";
 inline constexpr const char* kResizing = "调整图像的大小...";
 inline constexpr const char* kAddingLayer = "添加图层...";
 inline constexpr const char* kAddingCopyright = "添加版权信息...";
+inline constexpr const char* kSettingObject = "设置对象...";
+inline constexpr const char* kSettingText = "设置文本...";
+inline constexpr const char* kSettingFont = "设置对象字体...";
+inline constexpr const char* kAddingObject = "添加新对象...";
+inline constexpr const char* kObjectFallbackLine = "Copyright \u00A9 2010, Osterlind";
 inline constexpr const char* kMergingLayer = "合并图层 2...";
 inline constexpr const char* kDirectFallbackLine = "版权所有 \u00A9 2010, Osterlind";
 } // namespace stamptexts
@@ -61,6 +87,15 @@ std::string SizeText(int width, int height);
 // background colour, picture centred), then the black band between white
 // lines is drawn around the picture. width and height: the size before.
 void DrawFrame(DOrevaDeVeri& view, int width, int height);
+
+// The first steps of both modes: status panel 2 shows the picture's size,
+// panel 1 "正在绘制...", then the frame step when settings.AddFrame asks for it
+// (announced with "调整图像的大小...").
+void StampFirstSteps(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedback& feedback);
+
+// The last steps of both modes: the progress bar hidden, the view refreshed,
+// panel 1 emptied, panel 2 the size now, panel 1 emptied again.
+void StampLastSteps(DOrevaDeVeri& view, TStampFeedback& feedback);
 
 // Direct-drawing mode: the copyright line is drawn into a new layer whose
 // white is made transparent, and the layer is merged into the picture at

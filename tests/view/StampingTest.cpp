@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "proc/VEduzoDeRivi.h"
+#include "tests/support/RecordingFeedback.h"
 #include "view/DOrevaDeVeri.h"
 
 #include <algorithm>
@@ -38,17 +39,7 @@ void LoadPicture(DOrevaDeVeri& view, int width, int height) {
     }
 }
 
-// What the window would see: every call in order.
-class RecordingFeedback : public TStampFeedback {
-public:
-    void SetBusy(bool busy) override { Calls.push_back(busy ? "busy" : "idle"); }
-    void SetStatus(int panel, const std::string& text) override {
-        Calls.push_back(std::to_string(panel) + ":" + text);
-    }
-    void ShowProgress(bool visible) override { Calls.push_back(visible ? "show" : "hide"); }
-    void SetCopyrightText(const std::string& text) override { Calls.push_back("box:" + text); }
-    std::vector<std::string> Calls;
-};
+using test::RecordingFeedback;
 
 // A view holding a picture loaded from an existing file.
 class StampTest : public ::testing::Test {

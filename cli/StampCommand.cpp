@@ -1,0 +1,167 @@
+// The stamp command: one worker per core takes the next file, loads it into
+// a view of its own, stamps it through the window's stamping routines and
+// saves it. Workers share nothing but the read-only options; a line on
+// standard error reports each file as it is done.
+
+#include "cli/StampCommand.h"
+
+#include "cli/StampOptions.h"
+#include "io/FormatRegistry.h"
+#include "io/TIEImageIO.h"
+#include "io/TIOParamsFields.h"
+#include "vect/CopyrightStamp.h"
+#include "vect/REzoreZuDidu.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace vellinor {
+
+namespace {
+
+struct TStampOutcome {
+    bool Written = false;
+    std::string Problem;
+};
+
+TStampOutcome Failed(std::string problem) {
+    return {false, std::move(problem)};
+}
+
+// Load, "Add Copyright", "Merge" (object mode), save: what a user does in
+// the window, with the window's code.
+TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
+    REzoreZuDidu view;
+    TIEImageIO& io = *view.AttachedIO();
+    io.LoadFile(file.Input);
+    if (io.AbortFlag) return Failed("cannot read it");
+    if (view.IsEmptyImage()) return Failed("the picture is empty");
+    for (const auto& [field, value] : options.Params)
+        SetParamByName(io.Params(), field, value);
+
+    TStampSettings settings = options.Settings;
+    settings.FilePath = file.Input;
+    TStampFeedback quiet;
+    if (!StampCopyright(view, settings, quiet)) return Failed("cannot stamp it");
+    if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
+
+    io.SaveFile(file.Output);
+    if (io.AbortFlag) return Failed("cannot write " + file.Output);
+    return {true, {}};
+}
+
+TStampOutcome GuardedStampFile(const TStampFile& file, const TStampOptions& options) {
+    try {
+        return StampFile(file, options);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    } catch (...) {
+        return Failed("unexpected failure");
+    }
+}
+
+class TProgressLines {
+public:
+    explicit TProgressLines(size_t total) : fTotal(total) {}
+    void Report(const TStampFile& file, const TStampOutcome& outcome, double seconds) {
+        const std::lock_guard guard(fLock);
+        ++fDone;
+        if (outcome.Written) {
+            std::fprintf(stderr, "[%zu/%zu] %s -> %s (%.2f s)\n", fDone, fTotal, file.Input.c_str(),
+                         file.Output.c_str(), seconds);
+        } else {
+            std::fprintf(stderr, "[%zu/%zu] %s: FAILED, %s\n", fDone, fTotal, file.Input.c_str(),
+                         outcome.Problem.c_str());
+        }
+    }
+
+private:
+    std::mutex fLock;
+    size_t fTotal;
+    size_t fDone = 0;
+};
+
+int WorkerCount(const TStampOptions& options) {
+    int workers = options.Workers;
+    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min<int>(workers, static_cast<int>(options.Files.size()));
+}
+
+// Runs every file; returns the outcomes in the order of the files.
+std::vector<TStampOutcome> StampAll(const TStampOptions& options) {
+    std::vector<TStampOutcome> outcomes(options.Files.size());
+    TProgressLines progress(options.Files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < options.Files.size(); i = next++) {
+            const auto start = std::chrono::steady_clock::now();
+            outcomes[i] = GuardedStampFile(options.Files[i], options);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            progress.Report(options.Files[i], outcomes[i], took.count());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 1; w < WorkerCount(options); ++w)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers)
+        t.join();
+    return outcomes;
+}
+
+bool MakeOutputFolders(const TStampOptions& options) {
+    for (const TStampFile& file : options.Files) {
+        const std::filesystem::path folder = std::filesystem::path(file.Output).parent_path();
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::create_directories(folder, error);
+        if (error) {
+            std::fprintf(stderr, "vellinor-cli: cannot create %s: %s\n", folder.c_str(),
+                         error.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int StampFiles(const TStampOptions& options) {
+    InitializeImageIO();
+    if (!MakeOutputFolders(options)) return 1;
+    const std::vector<TStampOutcome> outcomes = StampAll(options);
+    std::vector<std::string> failed;
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (!outcomes[i].Written) failed.push_back(options.Files[i].Input);
+    if (failed.empty()) return 0;
+    std::string names;
+    for (const std::string& name : failed)
+        names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "vellinor-cli: %zu of %zu files failed: %s\n", failed.size(),
+                 outcomes.size(), names.c_str());
+    return 1;
+}
+
+int RunStampCommand(const std::vector<std::string>& args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s\n", kStampUsage);
+        return 0;
+    }
+    // The codec tables are built here, before any worker reads them.
+    InitializeImageIO();
+    std::string error;
+    const std::optional<TStampOptions> options = ParseStampOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "vellinor-cli stamp: %s\n%s\n", error.c_str(), kStampUsage);
+        return 2;
+    }
+    return StampFiles(*options);
+}
+
+} // namespace vellinor

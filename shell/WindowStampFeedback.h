@@ -1,0 +1,28 @@
+#pragma once
+// How the main window shows a running stamping routine: the hourglass, the
+// status panels (repainted at once, so the texts show while the routine
+// runs), the progress bar, the copyright box and the selection group.
+
+#include "view/Stamping.h"
+
+namespace vellinor {
+
+class TFormMain;
+
+class TWindowStampFeedback : public TStampFeedback {
+public:
+    explicit TWindowStampFeedback(TFormMain& form) : fForm(form) {}
+    ~TWindowStampFeedback() override;
+
+    void SetBusy(bool busy) override;
+    void SetStatus(int panel, const std::string& text) override;
+    void ShowProgress(bool visible) override;
+    void SetCopyrightText(const std::string& text) override;
+    void ChooseTextMode() override;
+
+private:
+    TFormMain& fForm;
+    int fBusyDepth = 0;
+};
+
+} // namespace vellinor
