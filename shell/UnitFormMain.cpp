@@ -5,6 +5,7 @@
 
 #include "io/TIEImageIO.h"
 #include "io/gif/GifLzw.h"
+#include "io/tiff/TiffLzw.h"
 #include "shell/BusyCursor.h"
 #include "shell/FileFailureMessages.h"
 #include "shell/InterfaceTexts.h"
@@ -481,9 +482,10 @@ void TFormMain::ApplyInterfaceTexts() {
 void TFormMain::FormCreate() {
     ApplyInterfaceTexts();
     ReadSettings();
-    // The I/O front end has put the same routines there already; the TIFF
-    // coders join them with the TIFF codec.
+    // The I/O front end has put the same routines there already; installing
+    // them again keeps the program's start-up independent of that order.
     InstallGifLzwCoders();
+    InstallTiffLzwCoders();
     InstallPreviewsForm();
     ConfigureView();
 }

@@ -2,6 +2,9 @@
 // settings file, shutdown, texts and hints, the selection group, keys,
 // enable rules, the About box and the home page.
 
+#include "io/LzwRoutines.h"
+#include "io/gif/GifLzw.h"
+#include "io/tiff/TiffLzw.h"
 #include "shell/InterfaceTexts.h"
 #include "shell/SettingsFile.h"
 #include "shell/TColorBox.h"
@@ -90,6 +93,18 @@ TEST_F(FormMainTest, FirstRunOpensMaximizedWithTheScreenAsRestoredGeometry) {
     EXPECT_EQ(f.size(), Screen().size());
     EXPECT_EQ(QApplication::applicationName(), U("Vellinor"));
     EXPECT_EQ(f.windowTitle(), U("Vellinor"));
+}
+
+TEST_F(FormMainTest, StartUpInstallsTheGifAndTiffLzwCoders) {
+    DefaultGifLzwDecompressor = nullptr;
+    DefaultGifLzwCompressor = nullptr;
+    DefaultTiffLzwDecompressor = nullptr;
+    DefaultTiffLzwCompressor = nullptr;
+    Start();
+    EXPECT_EQ(DefaultGifLzwDecompressor, &GifLzwDecompress);
+    EXPECT_EQ(DefaultGifLzwCompressor, &GifLzwCompress);
+    EXPECT_EQ(DefaultTiffLzwDecompressor, &TiffLzwDecompress);
+    EXPECT_EQ(DefaultTiffLzwCompressor, &TiffLzwCompress);
 }
 
 TEST_F(FormMainTest, SettingsValuesAndTheirDefaults) {
