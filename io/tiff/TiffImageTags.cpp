@@ -15,19 +15,25 @@ int Small(int64_t v, int lo, int hi) {
     return static_cast<int>(std::clamp<int64_t>(v, lo, hi));
 }
 
+// a / b rounded up, for any non-negative a and positive b (file values reach
+// the whole 64-bit range, so a + b - 1 could overflow).
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
 // Blocks (strips or tiles) the geometry needs, capped.
 size_t BlocksNeeded(const TTiffImageTags& t) {
     constexpr int64_t kCap = int64_t{1} << 24;
     const int64_t planes = t.Planar == 2 ? t.Samples : 1;
     int64_t blocks = 1;
     if (t.Tiled && t.TileWidth > 0 && t.TileLength > 0) {
-        const int64_t across = (t.Width + t.TileWidth - 1) / t.TileWidth;
-        const int64_t down = (t.Height + t.TileLength - 1) / t.TileLength;
+        const int64_t across = CeilDiv(t.Width, t.TileWidth);
+        const int64_t down = CeilDiv(t.Height, t.TileLength);
         blocks = std::min(across, kCap) * std::min(down, kCap);
     } else {
-        blocks = (t.Height + t.RowsPerStrip - 1) / std::max<int64_t>(t.RowsPerStrip, 1);
+        blocks = CeilDiv(t.Height, std::max<int64_t>(t.RowsPerStrip, 1));
     }
-    return static_cast<size_t>(std::clamp<int64_t>(blocks * planes, 1, kCap));
+    return static_cast<size_t>(std::clamp<int64_t>(std::min(blocks, kCap) * planes, 1, kCap));
 }
 
 } // namespace
