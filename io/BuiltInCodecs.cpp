@@ -4,9 +4,11 @@
 
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
+#include "io/jp2/J2kCodec.h"
+#include "io/jpeg/JpegCodec.h"
 #include "io/pcx/DcxCodec.h"
 #include "io/pcx/PcxCodec.h"
-#include "io/jp2/J2kCodec.h"
+#include "io/png/PngCodec.h"
 
 namespace vellinor {
 
@@ -15,6 +17,8 @@ void RegisterBuiltInCodecs() {
     RegisterPcxCodec();
     RegisterDcxCodec();
     RegisterJ2kCodecs();
+    RegisterPngCodec();
+    RegisterJpegCodec();
 }
 
 } // namespace vellinor
