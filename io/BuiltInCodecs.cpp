@@ -4,6 +4,7 @@
 
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
+#include "io/ico/IconCodec.h"
 #include "io/jp2/J2kCodec.h"
 #include "io/jpeg/JpegCodec.h"
 #include "io/pcx/DcxCodec.h"
@@ -19,6 +20,7 @@ void RegisterBuiltInCodecs() {
     RegisterJ2kCodecs();
     RegisterPngCodec();
     RegisterJpegCodec();
+    RegisterIconCodecs();
 }
 
 } // namespace vellinor
