@@ -4,6 +4,7 @@
 
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
+#include "io/dicom/DicomCodec.h"
 #include "io/ico/IconCodec.h"
 #include "io/jp2/J2kCodec.h"
 #include "io/jpeg/JpegCodec.h"
@@ -21,6 +22,7 @@ void RegisterBuiltInCodecs() {
     RegisterPngCodec();
     RegisterJpegCodec();
     RegisterIconCodecs();
+    RegisterDicomCodec();
 }
 
 } // namespace vellinor
