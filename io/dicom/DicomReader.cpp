@@ -44,6 +44,31 @@ bool FrameSizeBacked(const TDicomContext& context, int64_t bytes, double samples
            samples <= kTruncationTolerance * EncodablePixels(bytes, samplesPerByte);
 }
 
+// A three-component JPEG without a JFIF or Adobe segment is taken for
+// YCbCr by the JPEG library; when the data set says its samples are RGB, an
+// Adobe segment without colour transform says so to the library too.
+std::vector<uint8_t> WithRgbMarker(std::span<const uint8_t> data) {
+    size_t p = 2;
+    while (p + 4 <= data.size() && data[p] == 0xFF) {
+        const uint8_t marker = data[p + 1];
+        const size_t length = (size_t{data[p + 2]} << 8) | data[p + 3];
+        const auto body = data.subspan(p + 4, std::min(length, data.size() - p - 4));
+        const auto starts = [&](const char* text) {
+            const size_t n = std::strlen(text);
+            return body.size() >= n && std::memcmp(body.data(), text, n) == 0;
+        };
+        if ((marker == 0xE0 && starts("JFIF")) || (marker == 0xEE && starts("Adobe"))) return {};
+        if (marker < 0xE0 || length < 2) break; // the frame's own segments
+        p += 2 + length;
+    }
+    static constexpr uint8_t kAdobe[] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                                         'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> marked(data.begin(), data.begin() + 2);
+    marked.insert(marked.end(), std::begin(kAdobe), std::end(kAdobe));
+    marked.insert(marked.end(), data.begin() + 2, data.end());
+    return marked;
+}
+
 class TDicomPixelReader {
 public:
     TDicomPixelReader(TDicomElementReader& reader, const TDicomContext& context, TIEBitmap& bitmap,
@@ -131,7 +156,9 @@ void TDicomPixelReader::ReadJpeg(std::span<const uint8_t> data) {
     options.NativeFormat = true;
     options.ParseMetadata = false;
     options.ScanIcc = false;
-    TSpanStream stream(data);
+    std::vector<uint8_t> marked;
+    if (fContext.PhotometricName() == "RGB" && data.size() > 4) marked = WithRgbMarker(data);
+    TSpanStream stream(marked.empty() ? data : std::span<const uint8_t>(marked));
     ReadJpegStream(stream, decoded, scratch, fProgress, options);
     if (fProgress.Aborted() || decoded.IsVoid()) {
         fProgress.Abort();

@@ -42,10 +42,12 @@ void TDicomValueMapping::Measure(const TDicomFrame& frame) {
 uint32_t TDicomValueMapping::Level(int64_t number) const {
     const double x = Transfer(number);
     double level;
-    if (fMax > fMin) {
+    if (!fWindowed && fMax > fMin) {
         level = std::trunc((x - fMin) / (fMax - fMin) * fMaxOut);
     } else {
-        // Every sample equal: nothing to stretch, the value as it is.
+        // The window already spans the output range, and stretching what
+        // it gave would undo the contrast it asks for; equal samples have
+        // nothing to stretch.
         level = std::trunc(x);
     }
     if (!(level >= 0)) return 0;

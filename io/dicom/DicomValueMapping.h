@@ -1,7 +1,7 @@
 #pragma once
 // From stored DICOM values to displayable grey levels: the modality rescale
-// (slope, intercept), the VOI window when the file gives one, then a linear
-// stretch of what came out to the whole output range.
+// (slope, intercept), then the VOI window when the file gives one, else a
+// linear stretch of the values found to the whole output range.
 
 #include <cstdint>
 

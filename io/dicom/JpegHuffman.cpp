@@ -37,8 +37,7 @@ uint32_t TJpegBitReader::PeekBits(int n) {
 uint32_t TJpegBitReader::Bits(int n) {
     if (n == 0) return 0;
     const uint32_t value = PeekBits(n);
-    fBuffer <<= n;
-    fCount -= n;
+    Skip(n);
     return value;
 }
 

@@ -18,7 +18,10 @@ public:
     // n <= 16 bits, most significant first; zeros once a marker is reached.
     uint32_t Bits(int n);
     uint32_t PeekBits(int n);
-    void Skip(int n) { fCount -= n; }
+    void Skip(int n) {
+        fBuffer <<= n;
+        fCount -= n;
+    }
     // Drops what is buffered and steps over the restart marker ahead (if any).
     void Restart();
     // Where the entropy-coded data ends (the next marker) once it was read up to.
