@@ -8,6 +8,7 @@
 #include "io/ico/IconCodec.h"
 #include "io/jp2/J2kCodec.h"
 #include "io/jpeg/JpegCodec.h"
+#include "io/metafile/MetafileCodec.h"
 #include "io/pcx/DcxCodec.h"
 #include "io/pcx/PcxCodec.h"
 #include "io/png/PngCodec.h"
@@ -23,6 +24,7 @@ void RegisterBuiltInCodecs() {
     RegisterJpegCodec();
     RegisterIconCodecs();
     RegisterDicomCodec();
+    RegisterMetafileCodecs();
 }
 
 } // namespace vellinor
