@@ -12,6 +12,8 @@
 #include "io/dicom/DicomNativePixels.h"
 #include "io/dicom/DicomPixelOutput.h"
 #include "io/dicom/DicomRle.h"
+#include "io/dicom/JpegExtended.h"
+#include "io/dicom/JpegLs.h"
 #include "io/dicom/LosslessJpeg.h"
 #include "io/jpeg/JpegCodec.h"
 #include "platform/Stream.h"
@@ -82,6 +84,9 @@ private:
     void ReadEncapsulated(int frameIndex);
     void ReadJpeg(std::span<const uint8_t> data);
     void ReadLosslessJpeg(std::span<const uint8_t> data);
+    void ReadJpegLs(std::span<const uint8_t> data);
+    // A frame from one of our own JPEG decoders.
+    void StoreDecoded(TDicomFrame& frame, bool complete);
     void ReadRle(std::span<const uint8_t> data);
     void Store(const TDicomFrame& frame, TDicomGreyRule rule, bool complete) {
         if (StoreDicomFrame(frame, fContext, rule, fBitmap, fProgress) && !complete) {
@@ -142,6 +147,9 @@ void TDicomPixelReader::ReadEncapsulated(int frameIndex) {
         ReadJpeg(data);
     } else if (syntax == dicom_syntax::kJpegLossless || syntax == dicom_syntax::kJpegLosslessSV1) {
         ReadLosslessJpeg(data);
+    } else if (syntax == dicom_syntax::kJpegLsLossless ||
+               syntax == dicom_syntax::kJpegLsNearLossless) {
+        ReadJpegLs(data);
     } else if (syntax == dicom_syntax::kRle) {
         ReadRle(data);
     } else {
@@ -150,6 +158,13 @@ void TDicomPixelReader::ReadEncapsulated(int frameIndex) {
 }
 
 void TDicomPixelReader::ReadJpeg(std::span<const uint8_t> data) {
+    if (JpegFramePrecision(data) > 8) {
+        // 12-bit samples: beyond the 8-bit JPEG library.
+        TDicomFrame frame;
+        const bool complete = DecodeExtendedJpeg(data, frame);
+        StoreDecoded(frame, complete);
+        return;
+    }
     TIEBitmap decoded;
     TIOParamsVals scratch;
     TJpegReadOptions options;
@@ -185,6 +200,16 @@ void TDicomPixelReader::ReadJpeg(std::span<const uint8_t> data) {
 void TDicomPixelReader::ReadLosslessJpeg(std::span<const uint8_t> data) {
     TDicomFrame frame;
     const bool complete = DecodeLosslessJpeg(data, frame);
+    StoreDecoded(frame, complete);
+}
+
+void TDicomPixelReader::ReadJpegLs(std::span<const uint8_t> data) {
+    TDicomFrame frame;
+    const bool complete = DecodeJpegLs(data, frame);
+    StoreDecoded(frame, complete);
+}
+
+void TDicomPixelReader::StoreDecoded(TDicomFrame& frame, bool complete) {
     if (frame.Values.empty() || (frame.Samples != 1 && frame.Samples != 3) ||
         (frame.Samples == 3 && frame.BitsStored > 8)) {
         fProgress.Abort();

@@ -298,18 +298,22 @@ TEST(LosslessJpeg, SixteenBitsAndColourThroughTheReader) {
     EXPECT_FALSE(DecodeLosslessJpeg(cut, partial));
 }
 
-TEST(DicomCorpus, RleAndLosslessSlicesMatchTheReferences) {
+TEST(DicomCorpus, CompressedSlicesMatchTheReferences) {
     const std::string dir = CorpusFile("dcm");
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus absent";
-    // RLE and native coding of the same MR slice decode alike.
-    auto rle = Load(ReadFile(CorpusFile("dcm/MR_small_RLE.dcm")));
+    // RLE, JPEG-LS and native coding of the same MR slice decode alike.
     auto native = Load(ReadFile(CorpusFile("dcm/MR_small_implicit.dcm")));
-    ASSERT_FALSE(rle->io.AbortFlag);
-    ASSERT_EQ(rle->Bitmap().Width(), 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(Word(rle->Bitmap(), x, y), Word(native->Bitmap(), x, y)) << x << "," << y;
-    for (const char* name : {"SC_rgb_rle.dcm", "SC_rgb_jpeg_gdcm.dcm", "MR_small_RLE.dcm"}) {
+    for (const char* name : {"dcm/MR_small_RLE.dcm", "dcm/MR_small_jpeg_ls_lossless.dcm"}) {
+        auto coded = Load(ReadFile(CorpusFile(name)));
+        ASSERT_FALSE(coded->io.AbortFlag) << name;
+        ASSERT_EQ(coded->Bitmap().Width(), 64) << name;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(Word(coded->Bitmap(), x, y), Word(native->Bitmap(), x, y))
+                    << name << " " << x << "," << y;
+    }
+    for (const char* name : {"SC_rgb_rle.dcm", "SC_rgb_jpeg_gdcm.dcm", "MR_small_RLE.dcm",
+                             "SC_rgb_jls_lossy_line.dcm", "JPEG-lossy.dcm"}) {
         auto loaded = Load(ReadFile(CorpusFile(std::string("dcm/") + name)));
         ASSERT_FALSE(loaded->io.AbortFlag) << name;
         const TReference ref =
