@@ -15,8 +15,7 @@ namespace vellinor {
 
 namespace {
 
-// Deflate cannot pack more than about 1032 bytes into one; and no data set
-// we read is larger than this.
+// No data set we read is larger than this.
 constexpr int64_t kLargestInflatedDataSet = int64_t{1} << 30;
 
 std::string TextOf(const std::vector<uint8_t>& value) {
@@ -28,8 +27,10 @@ std::string TextOf(const std::vector<uint8_t>& value) {
 
 std::unique_ptr<TStream> InflateRest(TStream& stream) {
     const std::vector<uint8_t> packed = ReadBlock(stream, BytesLeft(stream));
-    const int64_t limit =
-        std::min<int64_t>(kLargestInflatedDataSet, static_cast<int64_t>(packed.size()) * 1032 + 64);
+    // Data sets deflate far less than the format allows; a bomb stops here.
+    const int64_t limit = std::min<int64_t>(
+        kLargestInflatedDataSet,
+        std::max<int64_t>(int64_t{64} << 20, static_cast<int64_t>(packed.size()) * 256));
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return nullptr;
     std::vector<uint8_t> out;

@@ -7,11 +7,17 @@
 
 namespace vellinor {
 
-bool TDicomFrame::Allocate(int width, int height, int samples, int bitsStored) {
+bool TDicomFrame::Allocate(int width, int height, int samples, int bitsStored,
+                           int64_t encodableSamples) {
     Values.clear();
     if (width <= 0 || height <= 0 || samples <= 0) return false;
     const int64_t count = int64_t{width} * height * samples;
     if (count > kMaxImagePixels) return false;
+    constexpr int64_t kUnbackedSamples = int64_t{16} << 20;
+    if (encodableSamples >= 0 && count > kUnbackedSamples &&
+        count / kTruncationTolerance > encodableSamples) {
+        return false;
+    }
     try {
         Values.assign(static_cast<size_t>(count), 0);
     } catch (const std::bad_alloc&) {

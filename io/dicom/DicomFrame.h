@@ -18,8 +18,11 @@ struct TDicomFrame {
     bool YCbCr = false;
     std::vector<uint32_t> Values;
 
-    // False when the size cannot be held.
-    bool Allocate(int width, int height, int samples, int bitsStored);
+    // False when the size cannot be held, or when a frame above 16 million
+    // samples is larger than kTruncationTolerance x the samples its data can
+    // encode at best (encodableSamples; -1: the caller checked).
+    bool Allocate(int width, int height, int samples, int bitsStored,
+                  int64_t encodableSamples = -1);
     uint32_t& At(int x, int y, int sample) {
         return Values[(static_cast<size_t>(y) * Width + x) * Samples + sample];
     }

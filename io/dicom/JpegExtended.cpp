@@ -1,5 +1,6 @@
 #include "io/dicom/JpegExtended.h"
 
+#include "io/IOGuards.h"
 #include "io/dicom/JpegHuffman.h"
 
 #include <algorithm>
@@ -181,7 +182,11 @@ bool TExtendedDecoder::Decode() {
             const int width = (body[3] << 8) | body[4];
             fQuantTable = body[8] & 3;
             if ((fPrecision != 8 && fPrecision != 12) || width == 0 || height == 0) return false;
-            if (!fFrame.Allocate(width, height, 1, fPrecision)) return false;
+            // A block takes two bits at least (a DC code and the end of block).
+            if (!fFrame.Allocate(width, height, 1, fPrecision,
+                                 EncodablePixels(static_cast<int64_t>(fData.size()), 256))) {
+                return false;
+            }
             fHaveFrame = true;
         } else if (marker == 0xDB || marker == 0xC4) {
             if (!Tables(marker, body)) return false;

@@ -1,5 +1,7 @@
 #include "io/dicom/JpegLs.h"
 
+#include "io/IOGuards.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -346,7 +348,12 @@ bool TJpegLsDecoder::Decode() {
                 if (body[7 + 3 * i] != 0x11) return false; // subsampled components
                 fComponentIds.push_back(body[6 + 3 * i]);
             }
-            if (!fFrame.Allocate(width, height, count, fPrecision)) return false;
+            // Runs code many samples per bit; beyond 256 per byte no real
+            // picture goes.
+            if (!fFrame.Allocate(width, height, count, fPrecision,
+                                 EncodablePixels(static_cast<int64_t>(fData.size()), 256))) {
+                return false;
+            }
             fDecoded.assign(static_cast<size_t>(count), false);
             fHaveFrame = true;
         } else if (marker == kLSE) {

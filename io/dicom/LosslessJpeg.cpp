@@ -1,5 +1,6 @@
 #include "io/dicom/LosslessJpeg.h"
 
+#include "io/IOGuards.h"
 #include "io/dicom/JpegHuffman.h"
 
 #include <array>
@@ -121,7 +122,11 @@ bool TLosslessDecoder::ReadFrameHeader(std::span<const uint8_t> body) {
         if (c[1] != 0x11 && count > 1) return false;
         fComponents.push_back({c[0], 0});
     }
-    if (!fFrame.Allocate(width, height, count, fPrecision)) return false;
+    // Every sample takes at least one bit.
+    if (!fFrame.Allocate(width, height, count, fPrecision,
+                         EncodablePixels(static_cast<int64_t>(fData.size()), 8))) {
+        return false;
+    }
     fHaveFrame = true;
     return true;
 }

@@ -2,20 +2,39 @@
 
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
+#include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
 #include "io/bmp/BmpCodec.h"
 #include "platform/PlatformBitmap.h"
 #include "platform/Stream.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace vellinor {
 
+namespace {
+
+// An uncompressed bitmap must hold most of its rows: a record cannot make us
+// allocate a picture its bytes do not describe.
+bool BackedByBits(std::span<const uint8_t> info, size_t bytes) {
+    const int64_t width = static_cast<int32_t>(LoadLE32(info.data() + 4));
+    const int64_t height = std::abs(static_cast<int64_t>(static_cast<int32_t>(LoadLE32(info.data() + 8))));
+    const int bitCount = LoadLE16(info.data() + 14);
+    const uint32_t compression = LoadLE32(info.data() + 16);
+    if (compression != 0 && compression != 3) return true; // run-length coded
+    const int64_t rowBytes = (width * bitCount + 31) / 32 * 4;
+    return rowBytes * height <= kTruncationTolerance * static_cast<int64_t>(bytes) + 4096;
+}
+
+} // namespace
+
 std::unique_ptr<TPlatformBitmap> DecodeMetafileDib(std::span<const uint8_t> info,
                                                    std::span<const uint8_t> bits) {
     if (info.size() < 12) return nullptr;
+    if (info.size() >= 40 && !BackedByBits(info, bits.size() + info.size())) return nullptr;
     // The reader expects the bits right after the colour table.
     std::vector<uint8_t> dib(info.begin(), info.end());
     dib.insert(dib.end(), bits.begin(), bits.end());

@@ -3,6 +3,7 @@
 #include "io/metafile/MetafileRecords.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,10 @@ bool IsWmfHeader(const TMetafileRecord& r, size_t at) {
     const uint16_t type = r.U16(at), headerWords = r.U16(at + 2), version = r.U16(at + 4);
     return r.Has(at, kWmfHeaderSize) && (type == 1 || type == 2) && headerWords == 9 &&
            (version == 0x0100 || version == 0x0300);
+}
+
+int32_t Saturated(double v) {
+    return static_cast<int32_t>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
 }
 
 int ScreenPixels(double units, double unitsPerInch) {
@@ -85,10 +90,10 @@ bool ReadMetafileInfo(std::span<const uint8_t> data, TMetafileInfo& info) {
             // The frame from the bounds, through the reference device.
             const double mmPerPixelX = double(info.DeviceMillimetres.cx) / info.DevicePixels.cx;
             const double mmPerPixelY = double(info.DeviceMillimetres.cy) / info.DevicePixels.cy;
-            info.Frame = TRect{static_cast<int32_t>(bounds.Left * mmPerPixelX * 100),
-                               static_cast<int32_t>(bounds.Top * mmPerPixelY * 100),
-                               static_cast<int32_t>((bounds.Right + 1.0) * mmPerPixelX * 100),
-                               static_cast<int32_t>((bounds.Bottom + 1.0) * mmPerPixelY * 100)};
+            info.Frame = TRect{Saturated(bounds.Left * mmPerPixelX * 100),
+                               Saturated(bounds.Top * mmPerPixelY * 100),
+                               Saturated((bounds.Right + 1.0) * mmPerPixelX * 100),
+                               Saturated((bounds.Bottom + 1.0) * mmPerPixelY * 100)};
         }
         info.Width = ScreenPixels(double(info.Frame.Width()), 2540);
         info.Height = ScreenPixels(double(info.Frame.Height()), 2540);

@@ -24,6 +24,14 @@ int32_t ToPixel(double v) {
     return static_cast<int32_t>(std::lround(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)));
 }
 
+std::vector<TPoint> ToPixels(std::span<const TPointF> points) {
+    std::vector<TPoint> pixels;
+    pixels.reserve(points.size());
+    for (const TPointF& p : points)
+        pixels.push_back({ToPixel(p.X), ToPixel(p.Y)});
+    return pixels;
+}
+
 TColor Rgb(TColor color) {
     // Palette-index and palette-relative colours keep their RGB part.
     return color & 0xFFFFFF;
@@ -118,6 +126,12 @@ void TMetafileRenderer::ApplyPen() {
     fCanvas.SelectPen(pen);
 }
 
+void TMetafileRenderer::PrepareShape() {
+    ApplyPen();
+    ApplyBrush();
+    ApplyClip();
+}
+
 void TMetafileRenderer::ClearPen() {
     TPen pen;
     pen.Style = psClear;
@@ -191,9 +205,7 @@ void TMetafileRenderer::LineTo(double x, double y) {
         AddToPath({fDC.ToDevice(from.X, from.Y), fDC.ToDevice(x, y)}, false);
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     const TPoint a = Device(from), b = Device(x, y);
     fCanvas.MoveTo(a.X, a.Y);
     fCanvas.LineTo(b.X, b.Y);
@@ -219,9 +231,7 @@ void TMetafileRenderer::Polyline(std::span<const TPointF> points) {
         fDC.State.Path.push_back({Transform(points), false});
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     const std::vector<TPoint> device = DevicePoints(points);
     fCanvas.Polyline(device);
 }
@@ -259,13 +269,8 @@ void TMetafileRenderer::PolyBezier(std::span<const TPointF> points) {
         fDC.State.Path.push_back({std::move(flat), false});
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
-    std::vector<TPoint> device;
-    for (const TPointF& p : flat)
-        device.push_back({ToPixel(p.X), ToPixel(p.Y)});
-    fCanvas.Polyline(device);
+    PrepareShape();
+    fCanvas.Polyline(ToPixels(flat));
 }
 
 void TMetafileRenderer::PolyBezierTo(std::span<const TPointF> points) {
@@ -277,13 +282,8 @@ void TMetafileRenderer::PolyBezierTo(std::span<const TPointF> points) {
         AddToPath(std::move(flat), false);
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
-    std::vector<TPoint> device;
-    for (const TPointF& p : flat)
-        device.push_back({ToPixel(p.X), ToPixel(p.Y)});
-    fCanvas.Polyline(device);
+    PrepareShape();
+    fCanvas.Polyline(ToPixels(flat));
 }
 
 void TMetafileRenderer::PolyPolyline(std::span<const TPointF> points, std::span<const int> counts) {
@@ -302,14 +302,8 @@ void TMetafileRenderer::FillDevicePolygon(const std::vector<TPointF>& points) {
         fDC.State.Path.push_back({points, true});
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
-    std::vector<TPoint> device;
-    device.reserve(points.size());
-    for (const TPointF& p : points)
-        device.push_back({ToPixel(p.X), ToPixel(p.Y)});
-    fCanvas.Polygon(device);
+    PrepareShape();
+    fCanvas.Polygon(ToPixels(points));
 }
 
 void TMetafileRenderer::Polygon(std::span<const TPointF> points) {
@@ -334,9 +328,7 @@ void TMetafileRenderer::PolyPolygon(std::span<const TPointF> points, std::span<c
         kept.push_back(count);
     }
     if (fInPath || kept.empty()) return;
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     fCanvas.PolyPolygon(device, kept);
 }
 
@@ -346,9 +338,7 @@ void TMetafileRenderer::Rectangle(double left, double top, double right, double 
         FillDevicePolygon(Transform(corners));
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     fCanvas.Rectangle(DeviceRect(left, top, right, bottom));
 }
 
@@ -359,9 +349,7 @@ void TMetafileRenderer::RoundRect(double left, double top, double right, double 
         Rectangle(left, top, right, bottom);
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     const TRect r = DeviceRect(left, top, right, bottom);
     fCanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, ToPixel(std::abs(width * m.M11)),
                       ToPixel(std::abs(height * m.M22)));
@@ -375,9 +363,7 @@ void TMetafileRenderer::Ellipse(double left, double top, double right, double bo
         FillDevicePolygon(Transform(logical));
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     fCanvas.Ellipse(DeviceRect(left, top, right, bottom));
 }
 
@@ -412,18 +398,13 @@ void TMetafileRenderer::ArcShape(TArcKind kind, double left, double top, double 
             }
             ApplyPen();
             ApplyClip();
-            std::vector<TPoint> pixels;
-            for (const TPointF& p : device)
-                pixels.push_back({ToPixel(p.X), ToPixel(p.Y)});
-            fCanvas.Polyline(pixels);
+            fCanvas.Polyline(ToPixels(device));
             return;
         }
         FillDevicePolygon(device);
         return;
     }
-    ApplyPen();
-    ApplyBrush();
-    ApplyClip();
+    PrepareShape();
     const TRect r = DeviceRect(left, top, right, bottom);
     TPoint s = Device(start), e = Device(end);
     if (reverse) std::swap(s, e);
@@ -480,9 +461,7 @@ void TMetafileRenderer::DrawContours(const std::vector<TPathFigure>& figures, bo
     ApplyPen();
     ClearBrush();
     for (const TPathFigure& f : figures) {
-        std::vector<TPoint> points;
-        for (const TPointF& p : f.Points)
-            points.push_back({ToPixel(p.X), ToPixel(p.Y)});
+        const std::vector<TPoint> points = ToPixels(f.Points);
         if (f.Closed && points.size() >= 2) {
             fCanvas.Polygon(points);
         } else if (points.size() >= 2) {

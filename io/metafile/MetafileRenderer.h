@@ -86,6 +86,8 @@ private:
     void AddToPath(std::vector<TPointF> devicePoints, bool closed);
     std::vector<TPointF> Transform(std::span<const TPointF> logical);
     void FlattenBeziers(TPointF start, std::span<const TPointF> points, std::vector<TPointF>& out);
+    // Pen, brush and clip of the context onto the canvas.
+    void PrepareShape();
     void ApplyPen();
     void ApplyBrush();
     void ApplyClip();
