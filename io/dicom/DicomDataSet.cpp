@@ -93,6 +93,7 @@ TDicomPixelElement TDataSetWalker::Walk(std::unique_ptr<TStream>& inflated) {
         if (tag == kTagPixelData && fDepth == 0) {
             pixel.Found = true;
             pixel.Length = header.Length;
+            pixel.VR = header.VR;
             return pixel;
         }
         if (tag == kTagSequenceDelimitation || tag == kTagItemDelimitation) {

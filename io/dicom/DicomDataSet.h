@@ -56,6 +56,7 @@ struct TDicomContext {
 struct TDicomPixelElement {
     bool Found = false;
     uint32_t Length = 0; // kDicomUndefinedLength: encapsulated
+    std::string VR;      // as the file or the dictionary gives it
 };
 
 // Reads elements from the reader's stream (positioned after the preamble)

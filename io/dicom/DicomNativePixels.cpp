@@ -17,23 +17,27 @@ bool IsSubsampled422(const TDicomContext& context) {
 // first, words in big-endian order when asked.
 class TSampleReader {
 public:
-    TSampleReader(std::span<const uint8_t> data, int bits, bool bigEndian)
-        : fData(data), fBits(bits), fBigEndian(bigEndian) {}
+    TSampleReader(std::span<const uint8_t> data, int bits, TDicomByteOrder order)
+        : fData(data), fBits(bits), fOrder(order) {}
 
     int64_t Count() const { return static_cast<int64_t>(fData.size()) * 8 / fBits; }
 
     uint32_t At(int64_t index) const {
         if (fBits == 8) return fData[static_cast<size_t>(index)];
+        const bool big = fOrder != TDicomByteOrder::Little;
         if (fBits == 16) {
             const uint8_t* p = fData.data() + index * 2;
-            return fBigEndian ? uint32_t((p[0] << 8) | p[1]) : uint32_t(p[0] | (p[1] << 8));
+            return big ? uint32_t((p[0] << 8) | p[1]) : uint32_t(p[0] | (p[1] << 8));
         }
         if (fBits == 32) {
             const uint8_t* p = fData.data() + index * 4;
-            return fBigEndian ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                                    (uint32_t{p[2]} << 8) | p[3]
-                              : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) |
-                                    (uint32_t{p[1]} << 8) | p[0];
+            if (fOrder == TDicomByteOrder::BigWords) {
+                return uint32_t((p[0] << 8) | p[1]) | (uint32_t((p[2] << 8) | p[3]) << 16);
+            }
+            return big ? (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) |
+                             p[3]
+                       : (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) |
+                             p[0];
         }
         // Odd sizes (1 bit, 12 bits): a little-endian bit stream.
         uint32_t value = 0;
@@ -48,7 +52,7 @@ public:
 private:
     std::span<const uint8_t> fData;
     int fBits;
-    bool fBigEndian;
+    TDicomByteOrder fOrder;
 };
 
 } // namespace
@@ -61,7 +65,7 @@ int64_t DicomNativeFrameBytes(const TDicomContext& context) {
 }
 
 bool DecodeDicomNativeFrame(std::span<const uint8_t> data, const TDicomContext& context,
-                            bool bigEndian, TDicomFrame& frame) {
+                            TDicomByteOrder order, TDicomFrame& frame) {
     const int bits = context.BitsAllocated;
     if (bits < 1 || bits > 32) return false;
     const int spp = context.SamplesPerPixel;
@@ -69,7 +73,7 @@ bool DecodeDicomNativeFrame(std::span<const uint8_t> data, const TDicomContext& 
         return false;
     }
     frame.Signed = context.Signed();
-    const TSampleReader samples(data, bits, bigEndian);
+    const TSampleReader samples(data, bits, order);
     const int64_t available = samples.Count();
     const int w = frame.Width, h = frame.Height;
     const int64_t pixels = int64_t{w} * h;

@@ -80,7 +80,7 @@ public:
     void Read(const TDicomPixelElement& pixel, int frameIndex);
 
 private:
-    void ReadNative(uint32_t length, int frameIndex);
+    void ReadNative(const TDicomPixelElement& pixel, int frameIndex);
     void ReadEncapsulated(int frameIndex);
     void ReadJpeg(std::span<const uint8_t> data);
     void ReadLosslessJpeg(std::span<const uint8_t> data);
@@ -106,12 +106,16 @@ void TDicomPixelReader::Read(const TDicomPixelElement& pixel, int frameIndex) {
     if (pixel.Length == kDicomUndefinedLength) {
         ReadEncapsulated(frameIndex);
     } else {
-        ReadNative(pixel.Length, frameIndex);
+        ReadNative(pixel, frameIndex);
     }
 }
 
-void TDicomPixelReader::ReadNative(uint32_t length, int frameIndex) {
+void TDicomPixelReader::ReadNative(const TDicomPixelElement& pixel, int frameIndex) {
     TStream& stream = fReader.Stream();
+    const uint32_t length = pixel.Length;
+    TDicomByteOrder order = TDicomByteOrder::Little;
+    if (fReader.BigEndian)
+        order = pixel.VR == "OW" ? TDicomByteOrder::BigWords : TDicomByteOrder::Big;
     const int64_t frameBytes = DicomNativeFrameBytes(fContext);
     const int bits = fContext.BitsAllocated;
     if (frameBytes <= 0 ||
@@ -126,7 +130,7 @@ void TDicomPixelReader::ReadNative(uint32_t length, int frameIndex) {
     const std::vector<uint8_t> data =
         ReadBlock(stream, std::min<int64_t>(frameBytes, length - skip));
     TDicomFrame frame;
-    const bool complete = DecodeDicomNativeFrame(data, fContext, fReader.BigEndian, frame);
+    const bool complete = DecodeDicomNativeFrame(data, fContext, order, frame);
     if (frame.Values.empty()) {
         fProgress.Abort();
         return;

@@ -198,6 +198,19 @@ TEST(DicomReader, BigEndianAndImplicitGiveTheSamePicture) {
     EXPECT_EQ(Word(big->Bitmap(), 1, 0), 65535);
 }
 
+TEST(DicomReader, BigEndianWordsOfThirtyTwoBitSamples) {
+    // OW swaps in 16-bit units: a 32-bit sample is two words, low word first.
+    TDicomFixture f(TSyntax::ExplicitBig, kExplicitBig);
+    f.Image(1, 3, 32, 32);
+    f.NativeWords({0x1170, 0x0001, 0x0005, 0x0000, 0x0000, 0x0001}); // 70000, 5, 65536
+    auto loaded = Load(f.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie16g);
+    EXPECT_EQ(Word(loaded->Bitmap(), 0, 0), 65535);
+    EXPECT_EQ(Word(loaded->Bitmap(), 1, 0), 0);
+    EXPECT_EQ(Word(loaded->Bitmap(), 2, 0), 61355); // (65536 - 5) / (70000 - 5) x 65535
+}
+
 TEST(DicomReader, ColourPlanesAndOneBitData) {
     for (int planar : {0, 1}) {
         TDicomFixture f(TSyntax::ExplicitLittle, kExplicitLittle);
