@@ -3,6 +3,7 @@
 #include "io/TIEImageIO.h"
 #include "io/TIOProgressRec.h"
 #include "io/metafile/MetafileCodec.h"
+#include "platform/Geometry.h"
 
 #include <bit>
 #include <gtest/gtest.h>
@@ -242,4 +243,67 @@ TEST(MetafilePlayer, TextInTheTextColour) {
     }
     EXPECT_GT(blue, 100);
     EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(MetafilePlayer, ShapesOfBothFormats) {
+    struct TCase {
+        const char* Name;
+        bool Enhanced;
+        uint32_t Type;
+        std::vector<int32_t> Params;
+        TPoint Painted;
+        TPoint Untouched;
+    };
+    // Pictures of 100 x 100 pixels; WMF units are pixels too (96 per inch).
+    const std::vector<TCase> cases = {
+        {"EMF ellipse", true, 42, {10, 10, 90, 90}, {50, 50}, {12, 12}},
+        {"EMF polygon16",
+         true,
+         86,
+         {0, 0, 0, 0, 3, (10 << 16) | 10, (10 << 16) | 90, (90 << 16) | 50},
+         {50, 30},
+         {20, 80}},
+        {"EMF pie", true, 47, {10, 10, 90, 90, 90, 50, 50, 10}, {60, 40}, {40, 60}},
+        {"EMF round rectangle", true, 44, {10, 10, 90, 90, 40, 40}, {50, 12}, {11, 11}},
+        {"WMF ellipse", false, 0x0418, {90, 90, 10, 10}, {50, 50}, {12, 12}},
+        {"WMF pie", false, 0x081A, {10, 50, 50, 90, 90, 90, 10, 10}, {60, 40}, {40, 60}},
+        {"WMF polypolygon",
+         false,
+         0x0538,
+         {2, 4, 4, 0, 0, 40, 0, 40, 40, 0, 40, 60, 60, 100, 60, 100, 100, 60, 100},
+         {20, 20},
+         {50, 50}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> bytes;
+        if (c.Enhanced) {
+            TEmfFixture emf(100, 100);
+            SolidBrush(emf, 1, kRed);
+            std::vector<uint8_t> body;
+            for (int32_t v : c.Params)
+                Append32(body, static_cast<uint32_t>(v));
+            emf.Record(c.Type, body);
+            bytes = emf.Bytes();
+        } else {
+            TWmfFixture wmf(100, 100, 96);
+            wmf.Record(0x02FC, {0, kRed & 0xFFFF, kRed >> 16, 0});
+            wmf.Record(0x012D, {0});
+            wmf.Record(0x02FA, {5, 0, 0, 0, 0});
+            wmf.Record(0x012D, {1});
+            std::vector<int> params(c.Params.begin(), c.Params.end());
+            std::vector<uint8_t> record;
+            Append32(record, static_cast<uint32_t>(3 + params.size()));
+            Append16(record, static_cast<uint16_t>(c.Type));
+            for (int p : params)
+                Append16(record, static_cast<uint16_t>(p));
+            bytes = wmf.Bytes();
+            bytes.insert(bytes.end() - 6, record.begin(), record.end());
+        }
+        auto loaded = Load(bytes, c.Enhanced ? iofEMF : iofWMF);
+        ASSERT_FALSE(loaded->io.AbortFlag) << c.Name;
+        TIEBitmap& bitmap = loaded->Bitmap();
+        ASSERT_EQ(bitmap.Width(), 100) << c.Name;
+        EXPECT_EQ(bitmap.ReadAsRGB(c.Painted.X, c.Painted.Y), MakeRGB(255, 0, 0)) << c.Name;
+        EXPECT_FALSE(Opaque(bitmap, c.Untouched.X, c.Untouched.Y)) << c.Name;
+    }
 }
