@@ -5,6 +5,7 @@
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
 #include "io/dicom/DicomCodec.h"
+#include "io/gif/GifCodec.h"
 #include "io/ico/IconCodec.h"
 #include "io/jp2/J2kCodec.h"
 #include "io/jpeg/JpegCodec.h"
@@ -20,6 +21,7 @@ void RegisterBuiltInCodecs() {
     RegisterPcxCodec();
     RegisterDcxCodec();
     RegisterJ2kCodecs();
+    RegisterGifCodec();
     RegisterPngCodec();
     RegisterJpegCodec();
     RegisterIconCodecs();
