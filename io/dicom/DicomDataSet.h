@@ -24,6 +24,8 @@ constexpr const char* kJpegLossless = "1.2.840.10008.1.2.4.57";
 constexpr const char* kJpegLosslessSV1 = "1.2.840.10008.1.2.4.70";
 constexpr const char* kJpegLsLossless = "1.2.840.10008.1.2.4.80";
 constexpr const char* kJpegLsNearLossless = "1.2.840.10008.1.2.4.81";
+constexpr const char* kJpeg2000Lossless = "1.2.840.10008.1.2.4.90";
+constexpr const char* kJpeg2000 = "1.2.840.10008.1.2.4.91";
 constexpr const char* kRle = "1.2.840.10008.1.2.5";
 } // namespace dicom_syntax
 

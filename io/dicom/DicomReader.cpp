@@ -9,6 +9,7 @@
 #include "io/dicom/DicomDataSet.h"
 #include "io/dicom/DicomEncapsulated.h"
 #include "io/dicom/DicomFrame.h"
+#include "io/dicom/DicomJpeg2000.h"
 #include "io/dicom/DicomNativePixels.h"
 #include "io/dicom/DicomPixelOutput.h"
 #include "io/dicom/DicomRle.h"
@@ -85,6 +86,7 @@ private:
     void ReadJpeg(std::span<const uint8_t> data);
     void ReadLosslessJpeg(std::span<const uint8_t> data);
     void ReadJpegLs(std::span<const uint8_t> data);
+    void ReadJpeg2000(std::span<const uint8_t> data);
     // A frame from one of our own JPEG decoders.
     void StoreDecoded(TDicomFrame& frame, bool complete);
     void ReadRle(std::span<const uint8_t> data);
@@ -154,6 +156,8 @@ void TDicomPixelReader::ReadEncapsulated(int frameIndex) {
     } else if (syntax == dicom_syntax::kJpegLsLossless ||
                syntax == dicom_syntax::kJpegLsNearLossless) {
         ReadJpegLs(data);
+    } else if (syntax == dicom_syntax::kJpeg2000Lossless || syntax == dicom_syntax::kJpeg2000) {
+        ReadJpeg2000(data);
     } else if (syntax == dicom_syntax::kRle) {
         ReadRle(data);
     } else {
@@ -210,6 +214,14 @@ void TDicomPixelReader::ReadLosslessJpeg(std::span<const uint8_t> data) {
 void TDicomPixelReader::ReadJpegLs(std::span<const uint8_t> data) {
     TDicomFrame frame;
     const bool complete = DecodeJpegLs(data, frame);
+    StoreDecoded(frame, complete);
+}
+
+void TDicomPixelReader::ReadJpeg2000(std::span<const uint8_t> data) {
+    TDicomFrame frame;
+    const bool complete = DecodeDicomJpeg2000(data, frame);
+    // The data set's pixel representation holds: encoders have been known to
+    // label two's-complement samples unsigned in the code stream.
     StoreDecoded(frame, complete);
 }
 

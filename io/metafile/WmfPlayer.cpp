@@ -34,6 +34,10 @@ enum : uint16_t {
     META_SETTEXTCOLOR = 0x0209,
     META_SETWINDOWORG = 0x020B,
     META_SETWINDOWEXT = 0x020C,
+    META_SETVIEWPORTORG = 0x020D,
+    META_SETVIEWPORTEXT = 0x020E,
+    META_OFFSETVIEWPORTORG = 0x0211,
+    META_SCALEVIEWPORTEXT = 0x0412,
     META_OFFSETWINDOWORG = 0x020F,
     META_LINETO = 0x0213,
     META_MOVETO = 0x0214,
@@ -261,6 +265,13 @@ bool TWmfPlayer::Play(uint16_t function, const TMetafileRecord& r) {
         break;
     case META_SETWINDOWEXT:
         fDC.SetWindowExt(r.S16(8), r.S16(6));
+        break;
+    case META_SETVIEWPORTORG:
+    case META_SETVIEWPORTEXT:
+    case META_OFFSETVIEWPORTORG:
+    case META_SCALEVIEWPORTEXT:
+        // The viewport is the bitmap the picture is fitted to; a file's own
+        // viewport is in units of a device we do not know and would undo the fit.
         break;
     case META_OFFSETWINDOWORG:
         fDC.SetWindowOrg(s.WindowOrg.X + r.S16(8), s.WindowOrg.Y + r.S16(6));

@@ -2,10 +2,14 @@
 #include "LosslessJpegEncoder.h"
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
+#include "io/TIOParamsVals.h"
+#include "io/TIOProgressRec.h"
 #include "io/dicom/DicomDictionary.h"
 #include "io/dicom/DicomFrame.h"
 #include "io/dicom/DicomRle.h"
 #include "io/dicom/LosslessJpeg.h"
+#include "io/jp2/J2kCodec.h"
+#include "platform/Stream.h"
 
 #include <filesystem>
 #include <fstream>
@@ -311,12 +315,45 @@ TEST(LosslessJpeg, SixteenBitsAndColourThroughTheReader) {
     EXPECT_FALSE(DecodeLosslessJpeg(cut, partial));
 }
 
+TEST(DicomReader, Jpeg2000ColourAndDamagedStream) {
+    TIEBitmap picture;
+    picture.Setup(3, 2, ie24RGB);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.SetRGB(x, y, MakeRGB(40 * x + 1, 100 * y + 2, 7 * x + 30 * y));
+    TIOParamsVals params; // the default rate is lossless
+    bool abort = false;
+    TIOProgressRec progress;
+    progress.AbortFlagRef = &abort;
+    TMemoryStream coded;
+    WriteJ2kStream(coded, picture, params, j2kCodeStream, progress);
+    ASSERT_FALSE(abort);
+
+    TDicomFixture f(TSyntax::ExplicitLittle, "1.2.840.10008.1.2.4.90");
+    f.Image(2, 3, 8, 8, 3, "YBR_RCT");
+    f.Encapsulated({coded.Data()});
+    auto loaded = Load(f.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag);
+    ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie24RGB);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(loaded->Bitmap().ReadAsRGB(x, y), picture.ReadAsRGB(x, y)) << x << "," << y;
+
+    std::vector<uint8_t> cut = coded.Data();
+    cut.resize(cut.size() / 3);
+    TDicomFixture damaged(TSyntax::ExplicitLittle, "1.2.840.10008.1.2.4.91");
+    damaged.Image(2, 3, 8, 8, 3, "YBR_ICT");
+    damaged.Encapsulated({cut});
+    EXPECT_TRUE(Load(damaged.Bytes())->io.AbortFlag);
+}
+
 TEST(DicomCorpus, CompressedSlicesMatchTheReferences) {
     const std::string dir = CorpusFile("dcm");
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "corpus absent";
-    // RLE, JPEG-LS and native coding of the same MR slice decode alike.
+    // RLE, JPEG-LS, JPEG 2000 and native coding of the same MR slice decode alike.
     auto native = Load(ReadFile(CorpusFile("dcm/MR_small_implicit.dcm")));
-    for (const char* name : {"dcm/MR_small_RLE.dcm", "dcm/MR_small_jpeg_ls_lossless.dcm"}) {
+    for (const char* name : {"dcm/MR_small_RLE.dcm", "dcm/MR_small_jpeg_ls_lossless.dcm",
+                             "dcm/MR_small_jp2klossless.dcm"}) {
         auto coded = Load(ReadFile(CorpusFile(name)));
         ASSERT_FALSE(coded->io.AbortFlag) << name;
         ASSERT_EQ(coded->Bitmap().Width(), 64) << name;
