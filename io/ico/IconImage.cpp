@@ -130,12 +130,7 @@ void TIconImageReader::ReadPalette() {
 }
 
 void TIconImageReader::Read() {
-    uint8_t signature[8] = {};
-    const int64_t start = fStream.Position();
-    const bool png = fStream.ReadExact(signature, 8) && signature[0] == 0x89 &&
-                     std::memcmp(signature + 1, "PNG", 3) == 0;
-    fStream.Seek(start, TSeekOrigin::soBeginning);
-    if (png) {
+    if (IsPngStream(fStream)) {
         // Icons since Windows Vista may hold a whole PNG; its alpha channel
         // becomes the bitmap's alpha plane directly.
         ReadPngStream(fStream, fBitmap, fParams, fRequest.Preview, fProgress);

@@ -8,6 +8,7 @@
 #include "io/ico/IconCodec.h"
 #include "io/ico/IconDirectory.h"
 #include "io/ico/IconImage.h"
+#include "io/png/PngCodec.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -70,14 +71,20 @@ void ReadIcon(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool sk
               std::unique_ptr<TIEMask>& mask, TIOProgressRec& progress, bool preview) {
     const int64_t start = stream.Position();
     uint8_t signature[2] = {};
-    if (stream.ReadExact(signature, 2) && signature[0] == 'B' && signature[1] == 'M') {
+    const bool bitmapFile =
+        stream.ReadExact(signature, 2) && signature[0] == 'B' && signature[1] == 'M';
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    if (bitmapFile) {
         // Named ".ico" but a plain bitmap.
-        stream.Seek(start, TSeekOrigin::soBeginning);
         ReadBmpStream(stream, bitmap, BytesLeft(stream), params, progress, preview, false, mask,
                       skipMask);
         return;
     }
-    stream.Seek(start, TSeekOrigin::soBeginning);
+    if (IsPngStream(stream)) {
+        // Named ".ico" but a PNG file, as many web sites' favicons are.
+        ReadPngStream(stream, bitmap, params, preview, progress);
+        return;
+    }
     TIconDirectory directory;
     if (!ReadIconDirectory(stream, directory)) {
         progress.Abort();

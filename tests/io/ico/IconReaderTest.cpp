@@ -174,7 +174,7 @@ TEST(IconReader, FrameIndexCountsSizedEntriesAndSizesAreReported) {
     EXPECT_EQ(outside.Bitmap().Width(), 16);
 }
 
-TEST(IconReader, PngEntryLoadsThroughThePngReader) {
+TEST(IconReader, PngEntryAndPngFileLoadThroughThePngReader) {
     TIEBitmap source(3, 2, ie24RGB);
     source.FillAll(0);
     source.SetRGB(2, 1, MakeRGB(1, 2, 3));
@@ -189,10 +189,14 @@ TEST(IconReader, PngEntryLoadsThroughThePngReader) {
     image.Width = 3;
     image.Height = 2;
     image.Raw = png.Data();
-    auto loaded = Load(IconFile({image}));
-    ASSERT_FALSE(loaded->io.AbortFlag);
-    ASSERT_EQ(loaded->Bitmap().Width(), 3);
-    EXPECT_EQ(loaded->Bitmap().ReadAsRGB(2, 1), MakeRGB(1, 2, 3));
+    // In a directory entry, and as the whole file (favicons often are).
+    for (const std::vector<uint8_t>& file : {IconFile({image}), png.Data()}) {
+        auto loaded = Load(file);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->io.Params().FileFormat, iofICO);
+        ASSERT_EQ(loaded->Bitmap().Width(), 3);
+        EXPECT_EQ(loaded->Bitmap().ReadAsRGB(2, 1), MakeRGB(1, 2, 3));
+    }
 }
 
 TEST(CursorReader, HotSpotPaletteAndTransparency) {
