@@ -206,6 +206,17 @@ void TDataSetWalker::InterpretImage(uint16_t element, const TDicomElementHeader&
     case 0x1053:
         fContext.RescaleSlope = DicomDecimal(value, 1);
         break;
+    case 0x1101:
+    case 0x1102:
+    case 0x1103: {
+        const std::vector<uint16_t> words = Words(header, value);
+        if (words.size() < 3) break;
+        TDicomLutDescriptor& d = fContext.PaletteDescriptors[element - 0x1101];
+        d.Entries = words[0] == 0 ? 65536 : words[0];
+        d.FirstValue = fContext.Signed() ? static_cast<int16_t>(words[1]) : words[1];
+        d.Bits = words[2];
+        break;
+    }
     case 0x1201:
         fContext.RedPalette = Words(header, value);
         break;
@@ -228,6 +239,11 @@ std::string TDicomContext::PhotometricName() const {
         if (c != ' ' && c != '\0')
             name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
+}
+
+bool TDicomContext::HasPalette() const {
+    return PhotometricName() == "PALETTECOLOR" && !RedPalette.empty() && !GreenPalette.empty() &&
+           !BluePalette.empty();
 }
 
 double DicomDecimal(const std::vector<uint8_t>& value, double fallback) {

@@ -5,6 +5,7 @@
 
 #include "io/dicom/DicomElementReader.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ constexpr const char* kJpeg2000 = "1.2.840.10008.1.2.4.91";
 constexpr const char* kRle = "1.2.840.10008.1.2.5";
 } // namespace dicom_syntax
 
+// A lookup table descriptor (0028,1101-1103): entries, the first stored
+// value mapped, bits per entry.
+struct TDicomLutDescriptor {
+    int Entries = 0;
+    int FirstValue = 0;
+    int Bits = 16;
+};
+
 struct TDicomContext {
     std::string TransferSyntax;
     int SamplesPerPixel = 1;
@@ -47,9 +56,12 @@ struct TDicomContext {
     std::vector<uint16_t> RedPalette;
     std::vector<uint16_t> GreenPalette;
     std::vector<uint16_t> BluePalette;
+    std::array<TDicomLutDescriptor, 3> PaletteDescriptors; // red, green, blue
 
     bool HasWindow() const { return WindowCenter != -1 && WindowWidth != -1; }
     bool Signed() const { return PixelRepresentation == 1; }
+    // PALETTE COLOR with its three tables.
+    bool HasPalette() const;
     // The photometric interpretation trimmed and upper-cased.
     std::string PhotometricName() const;
 };

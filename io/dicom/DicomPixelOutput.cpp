@@ -82,6 +82,55 @@ void StoreColour(const TDicomFrame& frame, bool shiftUp, TIEBitmap& bitmap) {
     }
 }
 
+// One colour of a palette table: the entry of the stored value (values
+// outside the table take its first or last entry) as 8 bits.
+class TPaletteChannel {
+public:
+    TPaletteChannel(const std::vector<uint16_t>& table, const TDicomLutDescriptor& descriptor)
+        : fTable(table), fFirst(descriptor.FirstValue) {
+        const int64_t words = static_cast<int64_t>(table.size());
+        fEntries = descriptor.Entries > 0 ? std::min<int64_t>(descriptor.Entries, words) : words;
+        if (descriptor.Bits <= 8) {
+            // Eight-bit entries: two to a word when the table is that short,
+            // else one to a word, in its low byte unless a value says otherwise.
+            fPacked = descriptor.Entries > words && words * 2 >= descriptor.Entries;
+            if (fPacked) fEntries = descriptor.Entries;
+            fLowByte = fPacked ||
+                       std::all_of(table.begin(), table.end(), [](uint16_t w) { return w <= 255; });
+        }
+    }
+
+    uint8_t operator()(int64_t value) const {
+        const int64_t index = std::clamp<int64_t>(value - fFirst, 0, fEntries - 1);
+        if (fPacked) {
+            const uint16_t word = fTable[static_cast<size_t>(index / 2)];
+            return static_cast<uint8_t>((index & 1) != 0 ? word >> 8 : word & 0xFF);
+        }
+        const uint16_t word = fTable[static_cast<size_t>(index)];
+        return static_cast<uint8_t>(fLowByte ? word & 0xFF : word >> 8);
+    }
+
+private:
+    const std::vector<uint16_t>& fTable;
+    int64_t fFirst;
+    int64_t fEntries = 1;
+    bool fPacked = false;
+    bool fLowByte = false;
+};
+
+void StorePaletteColour(const TDicomFrame& frame, const TDicomContext& context, TIEBitmap& bitmap) {
+    const TPaletteChannel red(context.RedPalette, context.PaletteDescriptors[0]);
+    const TPaletteChannel green(context.GreenPalette, context.PaletteDescriptors[1]);
+    const TPaletteChannel blue(context.BluePalette, context.PaletteDescriptors[2]);
+    for (int y = 0; y < frame.Height; ++y) {
+        auto* row = reinterpret_cast<TRGB*>(bitmap.Row(y));
+        for (int x = 0; x < frame.Width; ++x) {
+            const int64_t v = frame.Number(frame.At(x, y, 0));
+            row[x] = TRGB{blue(v), green(v), red(v)};
+        }
+    }
+}
+
 } // namespace
 
 bool StoreDicomFrame(const TDicomFrame& frame, const TDicomContext& context, TDicomGreyRule rule,
@@ -93,6 +142,11 @@ bool StoreDicomFrame(const TDicomFrame& frame, const TDicomContext& context, TDi
     if (frame.Samples == 3) {
         if (!SetupImage(bitmap, frame.Width, frame.Height, ie24RGB, progress)) return false;
         StoreColour(frame, rule == TDicomGreyRule::Shifted, bitmap);
+        return true;
+    }
+    if (context.HasPalette()) {
+        if (!SetupImage(bitmap, frame.Width, frame.Height, ie24RGB, progress)) return false;
+        StorePaletteColour(frame, context, bitmap);
         return true;
     }
     if (rule == TDicomGreyRule::Shifted && frame.BitsStored == 1) {

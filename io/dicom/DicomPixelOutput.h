@@ -1,8 +1,8 @@
 #pragma once
 // A decoded DICOM frame into the bitmap: grey through the value mapping (or,
 // for native data of up to 8 bits, shifted to 8 bits) and inverted for
-// MONOCHROME1; colour as blue-green-red bytes, from YCbCr when the frame
-// holds that.
+// MONOCHROME1; PALETTE COLOR through its red, green and blue tables; colour
+// as blue-green-red bytes, from YCbCr when the frame holds that.
 
 #include <cstdint>
 

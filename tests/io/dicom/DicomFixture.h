@@ -26,9 +26,15 @@ public:
         Element(group, element, vr, std::vector<uint8_t>(value.begin(), value.end()));
     }
     void UnsignedShort(uint16_t group, uint16_t element, uint16_t value) {
-        std::vector<uint8_t> bytes(2);
-        Store16(bytes.data(), value, group);
-        Element(group, element, "US", bytes);
+        Words(group, element, "US", {value});
+    }
+    // 16-bit values in the syntax's byte order.
+    void Words(uint16_t group, uint16_t element, const char* vr,
+               const std::vector<uint16_t>& values) {
+        std::vector<uint8_t> bytes(values.size() * 2);
+        for (size_t i = 0; i < values.size(); ++i)
+            Store16(bytes.data() + 2 * i, values[i], group);
+        Element(group, element, vr, bytes);
     }
     // The image description of group 0028.
     void Image(int rows, int columns, int bitsAllocated, int bitsStored, int samples = 1,
@@ -42,12 +48,7 @@ public:
         UnsignedShort(0x0028, 0x0103, static_cast<uint16_t>(pixelRepresentation));
     }
     // Native 16-bit pixel data in the syntax's byte order.
-    void NativeWords(const std::vector<uint16_t>& words) {
-        std::vector<uint8_t> bytes(words.size() * 2);
-        for (size_t i = 0; i < words.size(); ++i)
-            Store16(bytes.data() + 2 * i, words[i], 0x7FE0);
-        Element(0x7FE0, 0x0010, "OW", bytes);
-    }
+    void NativeWords(const std::vector<uint16_t>& words) { Words(0x7FE0, 0x0010, "OW", words); }
     void NativeBytes(const std::vector<uint8_t>& bytes) { Element(0x7FE0, 0x0010, "OB", bytes); }
     // Encapsulated pixel data: an empty offset table, then the fragments.
     void Encapsulated(const std::vector<std::vector<uint8_t>>& fragments, bool offsetTable = true) {

@@ -237,6 +237,35 @@ TEST(DicomReader, ColourPlanesAndOneBitData) {
     EXPECT_TRUE(loaded->Bitmap().GetBit(7, 1));
 }
 
+TEST(DicomReader, PaletteColourThroughItsTables) {
+    // Tables of 16-bit entries from stored value 1 on; 8-bit entries two to
+    // a word; 8-bit entries one to a word in the low byte.
+    for (int layout = 0; layout < 3; ++layout) {
+        TDicomFixture f(layout == 1 ? TSyntax::ExplicitBig : TSyntax::ExplicitLittle,
+                        layout == 1 ? kExplicitBig : kExplicitLittle);
+        f.Image(1, 4, 8, 8, 1, "PALETTE COLOR");
+        const uint16_t bits = layout == 0 ? 16 : 8;
+        for (uint16_t e = 0x1101; e <= 0x1103; ++e)
+            f.Words(0x0028, e, "US", {4, 1, bits});
+        const std::vector<std::vector<uint16_t>> tables[3] = {
+            {{0x0A00, 0x1400, 0x1E00, 0x2800},
+             {0x3200, 0x3C00, 0x4600, 0x5000},
+             {0x6400, 0x6E00, 0x7800, 0x8200}},
+            {{0x140A, 0x281E}, {0x3C32, 0x5046}, {0x6E64, 0x8278}},
+            {{10, 20, 30, 40}, {50, 60, 70, 80}, {100, 110, 120, 130}}};
+        for (int c = 0; c < 3; ++c)
+            f.Words(0x0028, static_cast<uint16_t>(0x1201 + c), "OW", tables[layout][c]);
+        f.NativeBytes({1, 2, 9, 0}); // beyond the table at both ends
+        auto loaded = Load(f.Bytes());
+        ASSERT_FALSE(loaded->io.AbortFlag) << layout;
+        ASSERT_EQ(loaded->Bitmap().PixelFormat(), ie24RGB);
+        EXPECT_EQ(loaded->Bitmap().ReadAsRGB(0, 0), MakeRGB(10, 50, 100)) << layout;
+        EXPECT_EQ(loaded->Bitmap().ReadAsRGB(1, 0), MakeRGB(20, 60, 110)) << layout;
+        EXPECT_EQ(loaded->Bitmap().ReadAsRGB(2, 0), MakeRGB(40, 80, 130)) << layout;
+        EXPECT_EQ(loaded->Bitmap().ReadAsRGB(3, 0), MakeRGB(10, 50, 100)) << layout;
+    }
+}
+
 TEST(DicomReader, FailuresRaiseTheAbortFlag) {
     // No pixel data at all (a report).
     TDicomFixture report(TSyntax::ExplicitLittle, kExplicitLittle);
