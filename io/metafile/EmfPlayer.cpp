@@ -577,7 +577,8 @@ void PlayEnhancedMetafile(std::span<const uint8_t> file, TMetafileRenderer& rend
         const uint32_t type = head.U32(0);
         const uint32_t size = head.U32(4);
         if (size < 8 || size > file.size() - at) break;
-        if (!player.Play(type, TMetafileRecord(file.subspan(at, size)))) break;
+        if (!player.Play(type, TMetafileRecord(file.subspan(at, size))) || renderer.Exhausted())
+            break;
         at += (size + 3) & ~size_t{3};
     }
 }

@@ -21,7 +21,8 @@ namespace {
 // allocate a picture its bytes do not describe.
 bool BackedByBits(std::span<const uint8_t> info, size_t bytes) {
     const int64_t width = static_cast<int32_t>(LoadLE32(info.data() + 4));
-    const int64_t height = std::abs(static_cast<int64_t>(static_cast<int32_t>(LoadLE32(info.data() + 8))));
+    const int64_t height =
+        std::abs(static_cast<int64_t>(static_cast<int32_t>(LoadLE32(info.data() + 8))));
     const int bitCount = LoadLE16(info.data() + 14);
     const uint32_t compression = LoadLE32(info.data() + 16);
     if (compression != 0 && compression != 3) return true; // run-length coded

@@ -21,7 +21,9 @@ constexpr int MetafileMaxSize = 8000;
 // with the other; both negative give the picture's own size; a 0 does
 // nothing. The larger side is limited to MetafileMaxSize. The untouched
 // area is `background`; with withAlpha it becomes transparent in the
-// bitmap's alpha plane. Preview: the parameters only.
+// bitmap's alpha plane. Preview: the parameters only. Drawing stops (the
+// abort flag raised, what was drawn kept) once the shapes have covered the
+// picture some 64 times over.
 void ImportMetafile(std::span<const uint8_t> metafile, int width, int height, bool withAlpha,
                     TColor background, TIEBitmap& bitmap, TIOParamsVals& params,
                     TIOProgressRec& progress, bool preview = false);

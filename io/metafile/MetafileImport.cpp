@@ -88,7 +88,16 @@ void Fill(TPlatformBitmap& surface, TRGB color) {
     }
 }
 
-void Render(std::span<const uint8_t> data, const TMetafileInfo& info, const TRenderSize& size,
+// What one rendering may draw: every pixel many times over, as pictures
+// with layers of shapes do, but not without end.
+int64_t DrawingBudget(const TRenderSize& size) {
+    constexpr int64_t kCoverings = 64;
+    constexpr int64_t kSmallPictureAllowance = int64_t{1} << 26;
+    return kCoverings * size.Width * size.Height + kSmallPictureAllowance;
+}
+
+// False when the drawing budget ran out before the end of the records.
+bool Render(std::span<const uint8_t> data, const TMetafileInfo& info, const TRenderSize& size,
             TPlatformBitmap& surface) {
     const TPlacement placement = PlacementOf(info, size);
     TMetafileDC dc(placement.Map, placement.PixelsPerMmX, placement.PixelsPerMmY);
@@ -102,13 +111,14 @@ void Render(std::span<const uint8_t> data, const TMetafileInfo& info, const TRen
         dc.SetViewportExt(double(size.Width), double(size.Height));
     }
     const TRect bounds{0, 0, surface.Width(), surface.Height()};
-    TMetafileRenderer renderer(surface.Canvas(), dc, bounds);
+    TMetafileRenderer renderer(surface.Canvas(), dc, bounds, DrawingBudget(size));
     if (info.Enhanced) {
         PlayEnhancedMetafile(data, renderer);
     } else {
         PlayWindowsMetafile(data.subspan(info.RecordsAt), renderer);
     }
     surface.Canvas().ResetClip();
+    return !renderer.Exhausted();
 }
 
 } // namespace
@@ -145,10 +155,11 @@ void ImportMetafile(std::span<const uint8_t> metafile, int width, int height, bo
         return;
     }
     Fill(dib.Surface(), TColor2TRGB(background));
-    Render(metafile, info, size, dib.Surface());
+    const bool complete = Render(metafile, info, size, dib.Surface());
     bitmap.CopyFromDib(dib);
     bitmap.DropAlphaPlane(false);
-    if (bitmap.Width() != size.Width || bitmap.Height() != size.Height) {
+    if (!complete || bitmap.Width() != size.Width || bitmap.Height() != size.Height) {
+        // What was drawn stays, as for other files that end early.
         progress.Abort();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Playing the records of a metafile through a renderer. Records the player
-// does not know, and records too short for their fields, are skipped.
+// does not know, and records too short for their fields, are skipped; play
+// stops when the renderer's drawing budget is spent.
 
 #include <cstdint>
 #include <span>

@@ -73,8 +73,39 @@ int32_t ScaledFontSize(int32_t logical, double scale) {
 
 } // namespace
 
-TMetafileRenderer::TMetafileRenderer(TCanvas& canvas, TMetafileDC& dc, const TRect& bounds)
-    : fCanvas(canvas), fDC(dc), fBounds(bounds) {}
+TMetafileRenderer::TMetafileRenderer(TCanvas& canvas, TMetafileDC& dc, const TRect& bounds,
+                                     int64_t drawingBudget)
+    : fCanvas(canvas), fDC(dc), fBounds(bounds), fBudgetLeft(drawingBudget) {}
+
+bool TMetafileRenderer::Afford(TRect box, int64_t items) {
+    if (fExhausted) return false;
+    const double pen = std::min(fDC.State.Pen.Width * fDC.DeviceTransform().Scale(), kLargestPen);
+    const int32_t grow = 1 + (pen == pen ? static_cast<int32_t>(pen) : 0);
+    box = NormalizedRect(box);
+    box = TRect{ToPixel(double(box.Left) - grow), ToPixel(double(box.Top) - grow),
+                ToPixel(double(box.Right) + grow), ToPixel(double(box.Bottom) + grow)};
+    const TRect covered = IntersectRect(box, fDC.State.Clip.value_or(fBounds));
+    const int64_t pixels = covered.IsEmpty() ? 0 : covered.Width() * covered.Height();
+    fBudgetLeft -= 1 + items + pixels;
+    fExhausted = fBudgetLeft < 0;
+    return !fExhausted;
+}
+
+bool TMetafileRenderer::Afford(std::span<const TPoint> points) {
+    if (points.empty()) return Afford(TRect{}, 0);
+    TRect box{points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& p : points) {
+        box.Left = std::min(box.Left, p.X);
+        box.Top = std::min(box.Top, p.Y);
+        box.Right = std::max(box.Right, p.X);
+        box.Bottom = std::max(box.Bottom, p.Y);
+    }
+    return Afford(box, static_cast<int64_t>(points.size()));
+}
+
+bool TMetafileRenderer::Afford(std::span<const TPointF> points) {
+    return Afford(ToPixels(points));
+}
 
 TPoint TMetafileRenderer::Device(TPointF p) {
     const TPointF d = fDC.ToDevice(p.X, p.Y);
@@ -205,8 +236,9 @@ void TMetafileRenderer::LineTo(double x, double y) {
         AddToPath({fDC.ToDevice(from.X, from.Y), fDC.ToDevice(x, y)}, false);
         return;
     }
-    PrepareShape();
     const TPoint a = Device(from), b = Device(x, y);
+    if (!Afford(TRect{a.X, a.Y, b.X, b.Y})) return;
+    PrepareShape();
     fCanvas.MoveTo(a.X, a.Y);
     fCanvas.LineTo(b.X, b.Y);
 }
@@ -231,8 +263,9 @@ void TMetafileRenderer::Polyline(std::span<const TPointF> points) {
         fDC.State.Path.push_back({Transform(points), false});
         return;
     }
-    PrepareShape();
     const std::vector<TPoint> device = DevicePoints(points);
+    if (!Afford(device)) return;
+    PrepareShape();
     fCanvas.Polyline(device);
 }
 
@@ -269,6 +302,7 @@ void TMetafileRenderer::PolyBezier(std::span<const TPointF> points) {
         fDC.State.Path.push_back({std::move(flat), false});
         return;
     }
+    if (!Afford(flat)) return;
     PrepareShape();
     fCanvas.Polyline(ToPixels(flat));
 }
@@ -282,6 +316,7 @@ void TMetafileRenderer::PolyBezierTo(std::span<const TPointF> points) {
         AddToPath(std::move(flat), false);
         return;
     }
+    if (!Afford(flat)) return;
     PrepareShape();
     fCanvas.Polyline(ToPixels(flat));
 }
@@ -302,6 +337,7 @@ void TMetafileRenderer::FillDevicePolygon(const std::vector<TPointF>& points) {
         fDC.State.Path.push_back({points, true});
         return;
     }
+    if (!Afford(points)) return;
     PrepareShape();
     fCanvas.Polygon(ToPixels(points));
 }
@@ -327,7 +363,7 @@ void TMetafileRenderer::PolyPolygon(std::span<const TPointF> points, std::span<c
             device.push_back(Device(p));
         kept.push_back(count);
     }
-    if (fInPath || kept.empty()) return;
+    if (fInPath || kept.empty() || !Afford(device)) return;
     PrepareShape();
     fCanvas.PolyPolygon(device, kept);
 }
@@ -338,8 +374,10 @@ void TMetafileRenderer::Rectangle(double left, double top, double right, double 
         FillDevicePolygon(Transform(corners));
         return;
     }
+    const TRect r = DeviceRect(left, top, right, bottom);
+    if (!Afford(r)) return;
     PrepareShape();
-    fCanvas.Rectangle(DeviceRect(left, top, right, bottom));
+    fCanvas.Rectangle(r);
 }
 
 void TMetafileRenderer::RoundRect(double left, double top, double right, double bottom,
@@ -349,8 +387,9 @@ void TMetafileRenderer::RoundRect(double left, double top, double right, double 
         Rectangle(left, top, right, bottom);
         return;
     }
-    PrepareShape();
     const TRect r = DeviceRect(left, top, right, bottom);
+    if (!Afford(r)) return;
+    PrepareShape();
     fCanvas.RoundRect(r.Left, r.Top, r.Right, r.Bottom, ToPixel(std::abs(width * m.M11)),
                       ToPixel(std::abs(height * m.M22)));
 }
@@ -363,8 +402,10 @@ void TMetafileRenderer::Ellipse(double left, double top, double right, double bo
         FillDevicePolygon(Transform(logical));
         return;
     }
+    const TRect r = DeviceRect(left, top, right, bottom);
+    if (!Afford(r)) return;
     PrepareShape();
-    fCanvas.Ellipse(DeviceRect(left, top, right, bottom));
+    fCanvas.Ellipse(r);
 }
 
 void TMetafileRenderer::ArcShape(TArcKind kind, double left, double top, double right,
@@ -396,6 +437,7 @@ void TMetafileRenderer::ArcShape(TArcKind kind, double left, double top, double 
                 AddToPath(std::move(device), false);
                 return;
             }
+            if (!Afford(device)) return;
             ApplyPen();
             ApplyClip();
             fCanvas.Polyline(ToPixels(device));
@@ -404,8 +446,9 @@ void TMetafileRenderer::ArcShape(TArcKind kind, double left, double top, double 
         FillDevicePolygon(device);
         return;
     }
-    PrepareShape();
     const TRect r = DeviceRect(left, top, right, bottom);
+    if (!Afford(r)) return;
+    PrepareShape();
     TPoint s = Device(start), e = Device(end);
     if (reverse) std::swap(s, e);
     switch (kind) {
@@ -440,6 +483,10 @@ void TMetafileRenderer::CloseFigure() {
 
 void TMetafileRenderer::DrawContours(const std::vector<TPathFigure>& figures, bool fill,
                                      bool stroke) {
+    std::vector<TPointF> all;
+    for (const TPathFigure& f : figures)
+        all.insert(all.end(), f.Points.begin(), f.Points.end());
+    if (!Afford(all)) return;
     ApplyClip();
     if (fill) {
         std::vector<TPoint> points;
@@ -531,6 +578,16 @@ void TMetafileRenderer::Text(double x, double y, uint32_t options, const TRect* 
     }
     const bool updateCp = (fDC.State.TextAlign & TA_UPDATECP) != 0;
     TPoint at = Device(updateCp ? fDC.State.Position : TPointF{x, y});
+    // The glyphs, roughly: a square of the font's size each, to either side.
+    const int64_t size = std::max<int64_t>(
+        16, std::abs(ScaledFontSize(fDC.State.Font.LogFont.lfHeight, std::hypot(m.M21, m.M22))));
+    const int64_t reach = std::min<int64_t>(int64_t(characters + 1) * size, 1 << 28);
+    const TRect glyphs{ToPixel(double(at.X - reach)), ToPixel(double(at.Y - size)),
+                       ToPixel(double(at.X + reach)), ToPixel(double(at.Y + size))};
+    if (!Afford(glyphs, static_cast<int64_t>(characters)) ||
+        (logicalRect != nullptr && !Afford(rect))) {
+        return;
+    }
     if (updateCp) fCanvas.MoveTo(at.X, at.Y);
     fCanvas.ExtTextOut(at.X, at.Y, options & (ETO_OPAQUE | ETO_CLIPPED),
                        logicalRect != nullptr ? &rect : nullptr, text, deviceDx);
@@ -542,24 +599,28 @@ void TMetafileRenderer::Text(double x, double y, uint32_t options, const TRect* 
 
 void TMetafileRenderer::SetPixel(double x, double y, TColor color) {
     if (fInPath) return;
-    ApplyClip();
     const TPoint p = Device(x, y);
+    if (!Afford(TRect{p.X, p.Y, p.X, p.Y})) return;
+    ApplyClip();
     fCanvas.SetPixel(p.X, p.Y, Rgb(color));
 }
 
 void TMetafileRenderer::PatBlt(double x, double y, double width, double height, uint32_t rop) {
     if (fInPath) return;
+    const TRect r = DeviceRect(x, y, x + width, y + height);
+    if (!Afford(r)) return;
     ApplyBrush();
     ApplyClip();
-    fCanvas.PatBlt(DeviceRect(x, y, x + width, y + height), rop);
+    fCanvas.PatBlt(r, rop);
 }
 
 void TMetafileRenderer::Blit(double x, double y, double width, double height,
                              const TPlatformBitmap& source, const TRect& sourceRect, uint32_t rop) {
     if (fInPath) return;
+    const TPoint a = Device(x, y), b = Device(x + width, y + height);
+    if (!Afford(TRect{a.X, a.Y, b.X, b.Y})) return;
     ApplyBrush();
     ApplyClip();
-    const TPoint a = Device(x, y), b = Device(x + width, y + height);
     // Unnormalised: a mirrored destination mirrors the picture.
     fCanvas.CopyRect(TRect{a.X, a.Y, b.X, b.Y}, source, sourceRect, rop);
 }

@@ -22,9 +22,16 @@ enum class TArcKind { Arc, Chord, Pie };
 
 class TMetafileRenderer {
 public:
-    TMetafileRenderer(TCanvas& canvas, TMetafileDC& dc, const TRect& bounds);
+    // drawingBudget: pixels the drawing operations may cover in all (each
+    // charged with its bounding box inside the clip); once spent, nothing
+    // more is drawn, so that a small file cannot keep the player busy for
+    // minutes with shapes the size of the picture.
+    TMetafileRenderer(TCanvas& canvas, TMetafileDC& dc, const TRect& bounds,
+                      int64_t drawingBudget = INT64_MAX);
 
     TMetafileDC& DC() { return fDC; }
+    // The drawing budget ran out: the picture is incomplete.
+    bool Exhausted() const { return fExhausted; }
 
     // --- Lines and curves (current position as the platform keeps it) ---
     void MoveTo(double x, double y);
@@ -96,11 +103,18 @@ private:
     void ClearBrush();
     void DrawContours(const std::vector<TPathFigure>& figures, bool fill, bool stroke);
     void FillDevicePolygon(const std::vector<TPointF>& devicePoints);
+    // Charges the budget with box (device pixels, widened by the pen) inside
+    // the clip, and `items` more; false once the budget is spent.
+    bool Afford(TRect box, int64_t items = 0);
+    bool Afford(std::span<const TPoint> points);
+    bool Afford(std::span<const TPointF> points);
 
     TCanvas& fCanvas;
     TMetafileDC& fDC;
     TRect fBounds;
     bool fInPath = false;
+    int64_t fBudgetLeft;
+    bool fExhausted = false;
 };
 
 } // namespace vellinor

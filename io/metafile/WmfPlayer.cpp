@@ -432,7 +432,9 @@ void PlayWindowsMetafile(std::span<const uint8_t> records, TMetafileRenderer& re
         const uint64_t size = uint64_t{head.U32(0)} * 2;
         if (size < 6 || size > records.size() - at) break;
         const uint16_t function = head.U16(4);
-        if (!player.Play(function, TMetafileRecord(records.subspan(at, size)))) break;
+        if (!player.Play(function, TMetafileRecord(records.subspan(at, size))) ||
+            renderer.Exhausted())
+            break;
         at += size;
     }
 }

@@ -87,6 +87,26 @@ TEST(MetafileImport, LargeEmfIsLimitedAndItsBackgroundTransparent) {
     EXPECT_EQ(bitmap.GetAlpha(2010, 1010), 255);
 }
 
+TEST(MetafileImport, DrawingStopsWhenThePictureIsCoveredTooOften) {
+    // A few dozen layers draw in full; hundreds of picture-sized shapes stop
+    // partway, keep what was drawn and fail.
+    for (int layers : {40, 400}) {
+        TEmfFixture emf(1000, 1000);
+        SolidBrush(emf, 1, kRed);
+        for (int i = 0; i < layers; ++i)
+            emf.Record(EMR_RECTANGLE, {0, 0, 1000, 1000});
+        SolidBrush(emf, 2, kGreen);
+        emf.Record(EMR_RECTANGLE, {0, 0, 10, 10});
+        auto loaded = Load(emf.Bytes());
+        TIEBitmap& bitmap = loaded->Bitmap();
+        ASSERT_EQ(bitmap.Width(), 1000) << layers;
+        EXPECT_EQ(bitmap.ReadAsRGB(500, 500), MakeRGB(255, 0, 0)) << layers;
+        const bool complete = layers == 40;
+        EXPECT_EQ(loaded->io.AbortFlag, !complete) << layers;
+        EXPECT_EQ(bitmap.ReadAsRGB(5, 5) == MakeRGB(0, 255, 0), complete) << layers;
+    }
+}
+
 TEST(MetafileImport, SizeRules) {
     TEmfFixture emf(200, 100);
     SolidBrush(emf, 1, kGreen);
