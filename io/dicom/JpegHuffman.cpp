@@ -67,6 +67,8 @@ bool TJpegHuffmanTable::Build(std::span<const uint8_t, 16> counts,
         fValueOffset[length] = k - code;
         for (int i = 0; i < n; ++i, ++k, ++code) {
             if (k >= static_cast<int32_t>(fSymbols.size())) return false;
+            // More codes than the length can hold: not a prefix code.
+            if (code >= (1 << length)) return false;
             if (length <= kLookupBits) {
                 const int shift = kLookupBits - length;
                 for (int fill = 0; fill < (1 << shift); ++fill)
@@ -75,8 +77,6 @@ bool TJpegHuffmanTable::Build(std::span<const uint8_t, 16> counts,
             }
         }
         fMaxCode[length] = n > 0 ? code - 1 : -1;
-        // More codes than the length can hold: not a prefix code.
-        if (code > (1 << length)) return false;
         code <<= 1;
     }
     fMaxCode[17] = INT32_MAX;

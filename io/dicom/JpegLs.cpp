@@ -60,8 +60,9 @@ private:
 };
 
 struct TContext {
-    int32_t A = 0;
-    int32_t B = 0;
+    // Sums of up to RESET (65535) errors of up to 16 bits: beyond 32 bits.
+    int64_t A = 0;
+    int64_t B = 0;
     int32_t C = 0;
     int32_t N = 1;
     int32_t Nn = 0; // run interruption contexts
@@ -154,6 +155,8 @@ private:
         }
         return !fBits.Exhausted();
     }
+    // Errors are reduced modulo the range before coding: a larger one is damage.
+    bool MappedErrorPossible(int32_t mapped) const { return mapped <= 2 * fRange + 1; }
     bool Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32_t& sample);
     bool Run(std::vector<int32_t>& prev, std::vector<int32_t>& cur, int& x, int& runIndex);
     bool Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample);
@@ -172,7 +175,7 @@ bool TScanDecoder::Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32
     const int32_t sign = qs < 0 ? -1 : 1;
     TContext& ctx = fContexts[static_cast<size_t>(std::abs(qs))];
     int k = 0;
-    while ((ctx.N << k) < ctx.A && k < 24)
+    while ((int64_t{ctx.N} << k) < ctx.A && k < 24)
         ++k;
     int32_t px;
     if (rc >= std::max(ra, rb)) {
@@ -184,7 +187,7 @@ bool TScanDecoder::Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32
     }
     px = std::clamp(px + sign * ctx.C, 0, fP.MaxVal);
     int32_t mapped;
-    if (!Value(k, fLimit, mapped)) return false;
+    if (!Value(k, fLimit, mapped) || !MappedErrorPossible(mapped)) return false;
     int32_t error = (mapped & 1) != 0 ? -(mapped >> 1) - 1 : mapped >> 1;
     // With k = 0 and a negative bias, lossless coding swaps the mapping.
     if (fNear == 0 && k == 0 && 2 * ctx.B <= -ctx.N) error = -error - 1;
@@ -212,12 +215,12 @@ bool TScanDecoder::Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32
 bool TScanDecoder::Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample) {
     const int type = std::abs(ra - rb) <= fNear ? 1 : 0;
     TContext& ctx = fContexts[static_cast<size_t>(kRegularContexts + type)];
-    const int32_t temp = type == 0 ? ctx.A : ctx.A + (ctx.N >> 1);
+    const int64_t temp = type == 0 ? ctx.A : ctx.A + (ctx.N >> 1);
     int k = 0;
-    while ((ctx.N << k) < temp && k < 24)
+    while ((int64_t{ctx.N} << k) < temp && k < 24)
         ++k;
     int32_t mapped;
-    if (!Value(k, fLimit - kJ[runIndex] - 1, mapped)) return false;
+    if (!Value(k, fLimit - kJ[runIndex] - 1, mapped) || !MappedErrorPossible(mapped)) return false;
     const int32_t t = mapped + type;
     const int32_t map = t & 1;
     const int32_t magnitude = (t + map) / 2;
