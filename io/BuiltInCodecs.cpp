@@ -4,11 +4,14 @@
 
 #include "io/ImageCodec.h"
 #include "io/bmp/BmpCodec.h"
+#include "io/dicom/DicomCodec.h"
+#include "io/gif/GifCodec.h"
+#include "io/ico/IconCodec.h"
+#include "io/jp2/J2kCodec.h"
+#include "io/jpeg/JpegCodec.h"
+#include "io/metafile/MetafileCodec.h"
 #include "io/pcx/DcxCodec.h"
 #include "io/pcx/PcxCodec.h"
-#include "io/jp2/J2kCodec.h"
-#include "io/gif/GifCodec.h"
-#include "io/jpeg/JpegCodec.h"
 #include "io/png/PngCodec.h"
 #include "io/tiff/TiffCodec.h"
 
@@ -23,6 +26,9 @@ void RegisterBuiltInCodecs() {
     RegisterPngCodec();
     RegisterJpegCodec();
     RegisterTiffCodec();
+    RegisterIconCodecs();
+    RegisterDicomCodec();
+    RegisterMetafileCodecs();
 }
 
 } // namespace vellinor
