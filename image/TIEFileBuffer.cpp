@@ -28,9 +28,12 @@ std::string RandomTempName(const std::string& folder) {
     return folder + name;
 }
 
-bool FullRead(int fd, uint8_t* buffer, int64_t count, int64_t offset) {
+// Repeats a pread/pwrite until all count bytes are through (they may move
+// fewer bytes at a time, or be interrupted).
+template <typename Byte, typename Transfer>
+bool FullTransfer(Transfer transfer, int fd, Byte* buffer, int64_t count, int64_t offset) {
     while (count > 0) {
-        const ssize_t n = pread(fd, buffer, static_cast<size_t>(count), offset);
+        const ssize_t n = transfer(fd, buffer, static_cast<size_t>(count), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         buffer += n;
@@ -40,16 +43,12 @@ bool FullRead(int fd, uint8_t* buffer, int64_t count, int64_t offset) {
     return true;
 }
 
+bool FullRead(int fd, uint8_t* buffer, int64_t count, int64_t offset) {
+    return FullTransfer(pread, fd, buffer, count, offset);
+}
+
 bool FullWrite(int fd, const uint8_t* buffer, int64_t count, int64_t offset) {
-    while (count > 0) {
-        const ssize_t n = pwrite(fd, buffer, static_cast<size_t>(count), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        count -= n;
-        offset += n;
-    }
-    return true;
+    return FullTransfer(pwrite, fd, buffer, count, offset);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "shell/VirtualKeys.h"
 #include "shell/WindowStampFeedback.h"
 #include "vect/CopyrightStamp.h"
+#include "view/StampingViewSettings.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -509,13 +510,7 @@ void TFormMain::ReadSettings() {
 
 void TFormMain::ConfigureView() {
     DOrevaDeVeri& view = *fImageVect;
-    view.BackgroundStyle = iebsChessboard;
-    view.SetChessboard(6, bsSolid);
-    view.MouseWheelParams.WheelAction = 1;
-    view.MouseWheelParams.WheelAmountKind = 1;
-    view.MouseWheelParams.WheelAmount = 15;
-    view.HorizontalScrollBarParams.LineStep = 15;
-    view.VerticalScrollBarParams.LineStep = 15;
+    ApplyStampingViewSettings(view);
     view.ClearImage();
 }
 

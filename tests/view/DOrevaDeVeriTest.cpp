@@ -4,6 +4,7 @@
 #include "view/DOrevaDeVeri.h"
 
 #include "io/TIEImageIO.h"
+#include "view/StampingViewSettings.h"
 #include "view/ViewBackground.h"
 #include "view/ViewHost.h"
 #include "view/ViewTimer.h"
@@ -33,16 +34,6 @@ protected:
         TIEWheelEvent e;
         e.Delta = delta;
         view.MouseWheel(e);
-    }
-    // The main window's settings.
-    void ConfigureLikeTheMainWindow() {
-        view.BackgroundStyle = iebsChessboard;
-        view.SetChessboard(6, bsSolid);
-        view.MouseWheelParams.WheelAction = 1;
-        view.MouseWheelParams.WheelAmountKind = 1;
-        view.MouseWheelParams.WheelAmount = 15;
-        view.HorizontalScrollBarParams.LineStep = 15;
-        view.VerticalScrollBarParams.LineStep = 15;
     }
     DOrevaDeVeri view;
 };
@@ -108,7 +99,7 @@ TEST_F(ViewTest, FitAfterLoadFitsOnceAndHidesTheScrollBars) {
 }
 
 TEST_F(ViewTest, WheelDoesNothingInAutoFit) {
-    ConfigureLikeTheMainWindow();
+    ApplyStampingViewSettings(view);
     view.SetAutoFit(true);
     Show(1000, 4000, 500, 500);
     view.SetAutoFit(false);
@@ -122,7 +113,7 @@ TEST_F(ViewTest, WheelDoesNothingInAutoFit) {
 }
 
 TEST_F(ViewTest, WheelScrollsFifteenPercentOfTheVisibleHeightPerNotch) {
-    ConfigureLikeTheMainWindow();
+    ApplyStampingViewSettings(view);
     Show(1000, 1000, 400, 300);
     EXPECT_EQ(view.VisibleHeight(), 300);
     Wheel(-120); // towards the user: down
@@ -140,7 +131,7 @@ TEST_F(ViewTest, WheelScrollsFifteenPercentOfTheVisibleHeightPerNotch) {
 }
 
 TEST_F(ViewTest, WheelScrollsSidewaysWhenOnlyThatIsPossible) {
-    ConfigureLikeTheMainWindow();
+    ApplyStampingViewSettings(view);
     Show(2000, 100, 400, 300);
     Wheel(-120);
     EXPECT_EQ(view.ViewX(), 60); // 15 % of 400
@@ -173,7 +164,7 @@ TEST_F(ViewTest, WheelAbsoluteScrollAndZoomFollowTheirKinds) {
 }
 
 TEST_F(ViewTest, ScrollBarSteps) {
-    ConfigureLikeTheMainWindow();
+    ApplyStampingViewSettings(view);
     Show(1000, 1000, 200, 100);
     view.ScrollLines(false, 1);
     EXPECT_EQ(view.ViewY(), 15);
@@ -300,7 +291,7 @@ TEST_F(ViewTest, DraggingScrollsInScrollMode) {
 }
 
 TEST_F(ViewTest, BackBufferShowsThePictureOverTheChessboard) {
-    ConfigureLikeTheMainWindow();
+    ApplyStampingViewSettings(view);
     view.CurrentBitmap().Setup(2, 2, ie24RGB);
     TIEBitmap& b = view.CurrentBitmap();
     b.SetRGB(0, 0, MakeRGB(255, 0, 0));
