@@ -12,7 +12,9 @@
 
 #include "BenchPictures.h"
 #include "platform/PlatformBitmap.h"
-#include "tests/vect/DefaultCopyright.h"
+#include "vect/CopyrightStamp.h"
+#include "vect/REzoreZuDidu.h"
+#include "view/Stamping.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -26,6 +28,15 @@
 using namespace vellinor;
 
 namespace {
+
+// The copyright object as the window adds it with its initial settings.
+void AddDefaultCopyright(REzoreZuDidu& view) {
+    TStampSettings settings;
+    settings.FilePath = "photo.jpg";
+    settings.CopyrightText = stamptexts::kObjectFallbackLine;
+    TStampFeedback quiet;
+    StampAsObject(view, settings, quiet);
+}
 
 std::atomic<int64_t> gHeld{0};
 std::atomic<int64_t> gPeak{0};
@@ -122,7 +133,7 @@ void BM_MergeDefaultCopyright(benchmark::State& state) {
     {
         REzoreZuDidu fresh;
         LoadPhoto(fresh, inMemory);
-        test::AddDefaultCopyright(fresh, "photo.jpg");
+        AddDefaultCopyright(fresh);
         const int64_t residentBefore = StatusKilobytes("VmRSS:");
         const bool reset = ResetPeak();
         gPeak = gHeld.load();
@@ -136,7 +147,7 @@ void BM_MergeDefaultCopyright(benchmark::State& state) {
     }
     REzoreZuDidu view;
     LoadPhoto(view, inMemory);
-    test::AddDefaultCopyright(view, "photo.jpg");
+    AddDefaultCopyright(view);
     for (auto _ : state)
         view.MergeShapes(antialias);
     state.counters["extra_alloc_x_picture"] = extraAllocated;
@@ -155,7 +166,7 @@ void ShowPhoto(REzoreZuDidu& view) {
     LoadPhoto(view);
     view.SetClientSize(1600, 1000);
     view.FitAfterLoad();
-    test::AddDefaultCopyright(view, "photo.jpg");
+    AddDefaultCopyright(view);
 }
 
 // The screen pass alone (the objects over the painted back buffer), and the

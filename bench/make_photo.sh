@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-shared=$root/../shared
-[[ -d "$shared" ]] || shared=$root/../../shared
+shared=$("$root/scripts/shared-dir" || true)
 source=$shared/corpus/jpeg/flower2.jpg
 if [[ -f "$source" ]]; then
   vips thumbnail "$source" "$work/big.v" 6000 --height 4000 --size force

@@ -2,15 +2,20 @@
 //   decode IN OUT.pam               load IN, write frame 0 as PAM (RGB_ALPHA, 8 bits)
 //   convert IN OUT [--set F=V ...]  load IN, set parameters, save by OUT's extension
 //   info IN                         the parameters record after loading IN
-//   formats                         corpus folders of the formats with a reader
-//   stamp IN... (-o OUT | --out-dir DIR) [options]   stamp as the window does (--help)
-//   demo --out-dir DIR              stamp a generated picture, print its path
+//   detect IN                       the format IN's content shows (id, description)
+//   formats                         the formats with a reader or writer, one a line
+//   formats --corpus                corpus folders of the formats with a reader
+//   formats --fuzz-seeds            "TARGET FOLDER" lines: the corpus folders seeding each fuzz
+//   target stamp IN... (-o OUT | --out-dir DIR) [options]   stamp as the window does (--help) demo
+//   --out-dir DIR              stamp a generated picture, print its path
 // Exit status 0, or 1 with one line on standard error (stamp: see StampCommand.h).
 
 #include "cli/DemoCommand.h"
 #include "cli/PamWriter.h"
 #include "cli/StampCommand.h"
+#include "io/FormatDetection.h"
 #include "io/FormatRegistry.h"
+#include "io/ImageCodec.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 
@@ -30,7 +35,8 @@ int Fail(const std::string& message) {
 
 int Usage() {
     return Fail("usage: vellinor-cli decode IN OUT.pam | convert IN OUT [--set Field=value ...] "
-                "| info IN | formats | stamp IN... (-o OUT | --out-dir DIR) [options] "
+                "| info IN | detect IN | formats [--corpus | --fuzz-seeds] | stamp IN... (-o OUT | "
+                "--out-dir DIR) [options] "
                 "| demo --out-dir DIR");
 }
 
@@ -70,9 +76,38 @@ int Info(const std::string& in) {
     return 0;
 }
 
+// id, read/write, description, extensions; tab-separated.
 int Formats() {
+    for (const TIEFileFormatInfo& info : FileFormats()) {
+        const TIECodec* codec = info.IsBuiltIn ? FindCodec(info.FormatId) : nullptr;
+        const bool reads =
+            codec != nullptr ? static_cast<bool>(codec->Read) : static_cast<bool>(info.ReadProc);
+        const bool writes =
+            codec != nullptr ? static_cast<bool>(codec->Write) : static_cast<bool>(info.WriteProc);
+        if (!reads && !writes) continue;
+        std::printf("%d\t%s%s\t%s\t%s\n", info.FormatId, reads ? "r" : "-", writes ? "w" : "-",
+                    info.Description.c_str(), info.ExtensionList.c_str());
+    }
+    return 0;
+}
+
+int Detect(const std::string& in) {
+    const TIOFormatId id = DetectFileFormat(in, false);
+    const TIEFileFormatInfo* info = id != iofUnknown ? FindFormatById(id) : nullptr;
+    if (info == nullptr) return Fail("cannot tell the format of " + in);
+    std::printf("%d\t%s\n", id, info->Description.c_str());
+    return 0;
+}
+
+int CorpusFolders() {
     for (const std::string& folder : ReadableFormatFolders())
         std::printf("%s\n", folder.c_str());
+    return 0;
+}
+
+int FuzzSeeds() {
+    for (const auto& [target, folder] : FuzzSeedFolders())
+        std::printf("%s %s\n", target.c_str(), folder.c_str());
     return 0;
 }
 
@@ -95,7 +130,12 @@ int main(int argc, char** argv) {
             return Convert(args[1], args[2], sets);
         }
         if (args.size() == 2 && args[0] == "info") return Info(args[1]);
+        if (args.size() == 2 && args[0] == "detect") return Detect(args[1]);
         if (args.size() == 1 && args[0] == "formats") return Formats();
+        if (args.size() == 2 && args[0] == "formats" && args[1] == "--corpus")
+            return CorpusFolders();
+        if (args.size() == 2 && args[0] == "formats" && args[1] == "--fuzz-seeds")
+            return FuzzSeeds();
     } catch (const std::exception& e) {
         return Fail(e.what());
     } catch (...) {

@@ -1,12 +1,12 @@
 // Pixel format changes: ConvertTo in place and ConvertPixelsFrom another
 // bitmap, with the palette and black-and-white targets.
 
+#include "image/ColorQuantizing.h"
 #include "image/Dithering.h"
 #include "image/PixelRowConversion.h"
 #include "image/PixelRowSimd.h"
 #include "image/TIEBitmap.h"
 #include "platform/PlatformBitmap.h"
-#include "proc/TIEQuantizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,12 +201,7 @@ void TIEBitmap::ConvertToIndexed(TIEBitmap& source) {
             }
         }
     } else {
-        const int colors = std::clamp(PaletteUsed, 1, 256);
-        TIEQuantizer quantizer(*rgb, fPalette, colors);
-        for (int y = 0; y < fHeight; ++y) {
-            const auto* src = reinterpret_cast<const TRGB*>(rgb->Row(y));
-            quantizer.MapRow(src, Row(y), width);
-        }
+        QuantizeToPalette(*rgb, fPalette, std::clamp(PaletteUsed, 1, 256), *this);
     }
     SwitchAccess(access);
     rgb->SwitchAccess(sourceAccess);

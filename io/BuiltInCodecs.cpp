@@ -1,34 +1,33 @@
-// The one list of built-in codecs. A new codec adds its Register...Codec()
-// call here (and nothing anywhere else in io/): a static library drops
-// objects nothing refers to, so codecs cannot register themselves.
+// The one list of built-in codecs: a static library drops objects nothing
+// refers to, so codecs cannot register themselves. Each line declares and
+// calls a Register...() function defined in the codec's own folder; adding a
+// codec is adding its line (order is free: the registry and detection take
+// their order from the codecs' declarations).
 
 #include "io/ImageCodec.h"
-#include "io/bmp/BmpCodec.h"
-#include "io/dicom/DicomCodec.h"
-#include "io/gif/GifCodec.h"
-#include "io/ico/IconCodec.h"
-#include "io/jp2/J2kCodec.h"
-#include "io/jpeg/JpegCodec.h"
-#include "io/metafile/MetafileCodec.h"
-#include "io/pcx/DcxCodec.h"
-#include "io/pcx/PcxCodec.h"
-#include "io/png/PngCodec.h"
-#include "io/tiff/TiffCodec.h"
+
+// Declared here, at block scope, so that a codec needs no header in this file.
+#define VELLINOR_BUILT_IN(RegisterFunction)                                                        \
+    {                                                                                              \
+        void RegisterFunction();                                                                   \
+        RegisterFunction();                                                                        \
+    }
 
 namespace vellinor {
 
 void RegisterBuiltInCodecs() {
-    RegisterBmpCodec();
-    RegisterPcxCodec();
-    RegisterDcxCodec();
-    RegisterJ2kCodecs();
-    RegisterGifCodec();
-    RegisterPngCodec();
-    RegisterJpegCodec();
-    RegisterTiffCodec();
-    RegisterIconCodecs();
-    RegisterDicomCodec();
-    RegisterMetafileCodecs();
+    VELLINOR_BUILT_IN(RegisterBmpCodec);
+    VELLINOR_BUILT_IN(RegisterPcxCodec);
+    VELLINOR_BUILT_IN(RegisterDcxCodec);
+    VELLINOR_BUILT_IN(RegisterJ2kCodecs);
+    VELLINOR_BUILT_IN(RegisterGifCodec);
+    VELLINOR_BUILT_IN(RegisterPngCodec);
+    VELLINOR_BUILT_IN(RegisterJpegCodec);
+    VELLINOR_BUILT_IN(RegisterTiffCodec);
+    VELLINOR_BUILT_IN(RegisterIconCodecs);
+    VELLINOR_BUILT_IN(RegisterDicomCodec);
+    VELLINOR_BUILT_IN(RegisterMetafileCodecs);
+    VELLINOR_BUILT_IN(RegisterListedFormats);
 }
 
 } // namespace vellinor

@@ -1,10 +1,14 @@
+// Content detection by the registered codecs' ranked probes, and the file
+// variant that weighs the extension.
+
 #include "io/FormatDetection.h"
 
 #include "io/FormatRegistry.h"
-#include "io/ImageCodec.h"
+#include "io/IOGuards.h"
 #include "platform/BufferedStream.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -13,65 +17,67 @@ namespace vellinor {
 
 namespace {
 
-// The first n bytes as text up to the first zero byte.
-std::string LeadingText(TStream& stream, int64_t start, int n) {
-    char bytes[8] = {};
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    const int64_t got = stream.Read(bytes, n);
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    if (got <= 0) return {};
-    return std::string(bytes, strnlen(bytes, static_cast<size_t>(got)));
+constexpr int kAviRank = 180;
+
+struct TRankedProbe {
+    int Rank;
+    TIOFormatId Format;
+    TIEProbeProc Accepts;
+};
+
+bool IsAviStream(TStream& stream) {
+    uint8_t head[12] = {};
+    return stream.ReadExact(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "AVI ", 4) == 0;
 }
 
-bool CodecProbe(TIOFormatId id, TStream& stream, int64_t start) {
-    const TIECodec* codec = FindCodec(id);
-    if (codec == nullptr || !codec->Probe) return false;
-    const bool accepted = codec->Probe(stream);
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    if (!accepted || !codec->Reject) return accepted;
-    const bool rejected = codec->Reject(stream);
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    return !rejected;
+std::vector<TRankedProbe> RankedProbes() {
+    std::vector<TRankedProbe> probes;
+    for (const TIECodec& codec : RegisteredCodecs())
+        for (const TIEProbe& probe : codec.Probes)
+            if (probe.Accepts) probes.push_back({probe.Rank, codec.FormatId, probe.Accepts});
+    probes.push_back({kAviRank, iofAVI, IsAviStream});
+    for (const TIEFileFormatInfo& info : FileFormats())
+        if (!info.IsBuiltIn && info.ProbeProc) {
+            probes.push_back({kPluginProbeRank, info.FormatId, info.ProbeProc});
+        }
+    std::stable_sort(probes.begin(), probes.end(),
+                     [](const TRankedProbe& a, const TRankedProbe& b) { return a.Rank < b.Rank; });
+    return probes;
 }
 
 TIOFormatId Detect(TStream& stream, int64_t start) {
-    const int64_t size = stream.Size() - start;
-    uint8_t head[12] = {};
-    stream.Seek(start, TSeekOrigin::soBeginning);
-    const int64_t got = stream.Read(head, sizeof head);
-    stream.Seek(start, TSeekOrigin::soBeginning);
-
-    if (size > 12 && LeadingText(stream, start, 5) == "JFIF") return iofJPEG;
-    if (size > 13 && got >= 3 && std::memcmp(head, "GIF", 3) == 0) return iofGIF;
-    if (size > 12 && LeadingText(stream, start, 5) == "PCX2") return iofPCX;
-    if (size > 4 && LeadingText(stream, start, 4) == "PCX") return iofPCX;
-    if (size > 14 && got >= 2 && head[0] == 'B' && head[1] == 'M') return iofBMP;
-    if (size > 128 && got >= 2 && head[0] == 10 && head[1] <= 5) return iofPCX;
-    if (size > 12 && LeadingText(stream, start, 5) == "TIFF") return iofTIFF;
-    if (CodecProbe(iofTIFF, stream, start)) return iofTIFF;
-    if (size > 8 && CodecProbe(iofPNG, stream, start)) return iofPNG;
-    static constexpr TIOFormatId kProbeOrder[] = {iofDICOM, iofICO,  iofCUR, iofTGA,
-                                                  iofPXM,   iofJPEG, iofJP2, iofJ2K};
-    for (TIOFormatId id : kProbeOrder)
-        if (CodecProbe(id, stream, start)) return id;
-    if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0) {
-        return iofAVI;
-    }
-    static constexpr TIOFormatId kLaterProbes[] = {iofDCX, iofWMF, iofEMF, iofPSD,
-                                                   iofIEV, iofLYR, iofALL};
-    for (TIOFormatId id : kLaterProbes)
-        if (CodecProbe(id, stream, start)) return id;
-    for (const TIEFileFormatInfo& info : FileFormats()) {
-        if (info.IsBuiltIn || !info.ProbeProc) continue;
-        const bool accepted = info.ProbeProc(stream);
+    for (const TRankedProbe& probe : RankedProbes()) {
         stream.Seek(start, TSeekOrigin::soBeginning);
-        if (accepted) return info.FormatId;
+        const bool accepted = probe.Accepts(stream);
+        stream.Seek(start, TSeekOrigin::soBeginning);
+        if (accepted) return probe.Format;
     }
-    if (CodecProbe(iofRAW, stream, start)) return iofRAW;
     return iofUnknown;
 }
 
 } // namespace
+
+bool LeadingTextIs(TStream& stream, int maxBytes, const char* text) {
+    char bytes[8] = {};
+    const int n = std::clamp(maxBytes, 0, 8);
+    const int64_t got = stream.Read(bytes, n);
+    if (got <= 0) return false;
+    return std::string(bytes, strnlen(bytes, static_cast<size_t>(got))) == text;
+}
+
+TIEProbe StreamHeaderProbe(int rank, const char* magic) {
+    return {rank, [magic](TStream& stream) {
+                return BytesLeft(stream) > 12 && LeadingTextIs(stream, 5, magic);
+            }};
+}
+
+std::vector<std::pair<int, TIOFormatId>> DetectionOrder() {
+    std::vector<std::pair<int, TIOFormatId>> order;
+    for (const TRankedProbe& probe : RankedProbes())
+        order.emplace_back(probe.Rank, probe.Format);
+    return order;
+}
 
 TIOFormatId DetectStreamFormat(TStream& stream) {
     const int64_t start = stream.Position();

@@ -1,3 +1,6 @@
+// The registry of formats and codecs, and every table derived from the
+// codecs' own declarations.
+
 #include "io/FormatRegistry.h"
 
 #include <algorithm>
@@ -10,45 +13,19 @@ namespace vellinor {
 
 namespace {
 
-struct TBuiltInRow {
-    TIOFormatId Id;
-    const char* Description;
-    const char* Extensions;
-    TIOPreviewsPages Page;
-};
-
-// Registry order (DICOM follows PNG; WBMP precedes JPEG 2000).
-constexpr TBuiltInRow kBuiltInRows[] = {
-    {iofTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F;XIF", ppgTiff},
-    {iofGIF, "CompuServe Bitmap", "GIF", ppgGif},
-    {iofJPEG, "JPEG Bitmap", "JPG;JPEG;JPE;JIF", ppgJpeg},
-    {iofPCX, "PaintBrush", "PCX", ppgPcx},
-    {iofBMP, "Windows Bitmap", "BMP;DIB;RLE", ppgBmp},
-    {iofICO, "Windows Icon", "ICO", 0},
-    {iofCUR, "Windows Cursor", "CUR", 0},
-    {iofPNG, "Portable Network Graphics", "PNG", ppgPng},
-    {iofDICOM, "DICOM Bitmap", "DCM;DIC;DICOM", 0},
-    {iofWMF, "Windows Metafile", "WMF", 0},
-    {iofEMF, "Enhanced Windows Metafile", "EMF", 0},
-    {iofTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", ppgTga},
-    {iofPXM, "Portable Pixmap, GrayMap, BitMap", "PXM;PPM;PGM;PBM", 0},
-    {iofWBMP, "Wireless Bitmap", "WBMP", 0},
-    {iofJP2, "JPEG2000", "JP2", ppgJpeg2000},
-    {iofJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", ppgJpeg2000},
-    {iofPS, "PostScript Level 2", "PS;EPS", 0},
-    {iofPDF, "Adobe PDF", "PDF", 0},
-    {iofDCX, "Multipage PCX", "DCX", 0},
-    {iofRAW, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2", 0},
-    {iofPSD, "Photoshop PSD", "PSD", 0},
-    {iofIEV, "Vectorial objects", "IEV", 0},
-    {iofLYR, "Layers", "LYR", 0},
-    {iofALL, "Layers and objects", "ALL", 0},
+// The identifier table in registry order (DICOM follows PNG; WBMP precedes
+// JPEG 2000). The rows' contents come from the codecs.
+constexpr TIOFormatId kFixedOrder[] = {
+    iofTIFF,  iofGIF, iofJPEG, iofPCX, iofBMP, iofICO,  iofCUR, iofPNG,
+    iofDICOM, iofWMF, iofEMF,  iofTGA, iofPXM, iofWBMP, iofJP2, iofJ2K,
+    iofPS,    iofPDF, iofDCX,  iofRAW, iofPSD, iofIEV,  iofLYR, iofALL,
 };
 
 struct TRegistry {
-    std::mutex Lock;
+    std::recursive_mutex Lock;
     std::list<TIEFileFormatInfo> Formats; // list: entries keep their address
     std::map<TIOFormatId, TIECodec> Codecs;
+    std::vector<TIOFormatId> RegistrationOrder;
 };
 
 TRegistry& Registry() {
@@ -64,6 +41,12 @@ std::string Upper(std::string s) {
     return s;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool ListHas(const std::string& list, const std::string& ext) {
     size_t start = 0;
     while (start <= list.size()) {
@@ -75,31 +58,59 @@ bool ListHas(const std::string& list, const std::string& ext) {
     return false;
 }
 
+TIEFileFormatInfo RowOf(const TIECodec& codec) {
+    TIEFileFormatInfo info;
+    info.FormatId = codec.FormatId;
+    info.Description = codec.Description;
+    info.ExtensionList = codec.Extensions;
+    info.IsBuiltIn = true;
+    info.OptionsPages = codec.OptionsPage;
+    return info;
+}
+
+// The rows of the registered codecs: the fixed order first, then the others.
+void BuildRows(TRegistry& r) {
+    for (TIOFormatId id : kFixedOrder)
+        if (const auto it = r.Codecs.find(id); it != r.Codecs.end()) {
+            r.Formats.push_back(RowOf(it->second));
+        }
+    for (TIOFormatId id : r.RegistrationOrder)
+        if (std::find(std::begin(kFixedOrder), std::end(kFixedOrder), id) ==
+            std::end(kFixedOrder)) {
+            r.Formats.push_back(RowOf(r.Codecs.at(id)));
+        }
+}
+
+// The built-in rows in order, with their codecs (the caller holds the lock).
+template <typename F>
+void ForEachBuiltInCodec(TRegistry& r, F&& visit) {
+    for (const TIEFileFormatInfo& info : r.Formats) {
+        if (!info.IsBuiltIn) continue;
+        if (const auto it = r.Codecs.find(info.FormatId); it != r.Codecs.end()) visit(it->second);
+    }
+}
+
 } // namespace
+
+std::span<const TIOFormatId> FixedRegistryOrder() {
+    return kFixedOrder;
+}
 
 void InitializeImageIO() {
     std::call_once(gInitialised, [] {
-        {
-            TRegistry& r = Registry();
-            std::lock_guard guard(r.Lock);
-            for (const TBuiltInRow& row : kBuiltInRows) {
-                TIEFileFormatInfo info;
-                info.FormatId = row.Id;
-                info.Description = row.Description;
-                info.ExtensionList = row.Extensions;
-                info.IsBuiltIn = true;
-                info.OptionsPages = row.Page;
-                r.Formats.push_back(std::move(info));
-            }
-        }
         RegisterBuiltInCodecs();
+        TRegistry& r = Registry();
+        std::lock_guard guard(r.Lock);
+        BuildRows(r);
     });
 }
 
 void RegisterCodec(TIECodec codec) {
     TRegistry& r = Registry();
     std::lock_guard guard(r.Lock);
-    r.Codecs[codec.FormatId] = std::move(codec);
+    const TIOFormatId id = codec.FormatId;
+    if (r.Codecs.find(id) == r.Codecs.end()) r.RegistrationOrder.push_back(id);
+    r.Codecs[id] = std::move(codec);
 }
 
 const TIECodec* FindCodec(TIOFormatId id) {
@@ -108,6 +119,16 @@ const TIECodec* FindCodec(TIOFormatId id) {
     std::lock_guard guard(r.Lock);
     const auto it = r.Codecs.find(id);
     return it == r.Codecs.end() ? nullptr : &it->second;
+}
+
+std::vector<TIECodec> RegisteredCodecs() {
+    InitializeImageIO();
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    std::vector<TIECodec> codecs;
+    for (TIOFormatId id : r.RegistrationOrder)
+        codecs.push_back(r.Codecs.at(id));
+    return codecs;
 }
 
 const TIEFileFormatInfo* FindFormatById(TIOFormatId id) {
@@ -157,23 +178,50 @@ std::vector<TIEFileFormatInfo> FileFormats() {
 }
 
 TIOPreviewsPages OptionsPageOf(TIOFormatId id) {
-    for (const TBuiltInRow& row : kBuiltInRows)
-        if (row.Id == id) return row.Page;
-    return 0;
+    const TIECodec* codec = FindCodec(id);
+    return codec != nullptr ? codec->OptionsPage : 0;
+}
+
+TIOFormatId SaveFormatOfExtension(const std::string& extension) {
+    std::string ext = Lower(extension);
+    if (ext.empty()) return iofUnknown;
+    if (ext[0] != '.') ext.insert(0, 1, '.');
+    InitializeImageIO();
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    TIOFormatId found = iofUnknown;
+    ForEachBuiltInCodec(r, [&](const TIECodec& codec) {
+        const auto& names = codec.SaveExtensions;
+        if (found == iofUnknown && std::find(names.begin(), names.end(), ext) != names.end()) {
+            found = codec.FormatId;
+        }
+    });
+    return found;
 }
 
 std::vector<std::string> ReadableFormatFolders() {
-    static const std::pair<const char*, TIOFormatId> kFolders[] = {
-        {"bmp", iofBMP}, {"gif", iofGIF},   {"png", iofPNG}, {"jpeg", iofJPEG}, {"tiff", iofTIFF},
-        {"pcx", iofPCX}, {"dcx", iofDCX},   {"jp2", iofJP2}, {"j2k", iofJ2K},   {"ico", iofICO},
-        {"cur", iofCUR}, {"dcm", iofDICOM}, {"wmf", iofWMF}, {"emf", iofEMF},
-    };
+    InitializeImageIO();
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
     std::vector<std::string> folders;
-    for (const auto& [folder, id] : kFolders) {
-        const TIECodec* codec = FindCodec(id);
-        if (codec != nullptr && codec->Read) folders.emplace_back(folder);
-    }
+    ForEachBuiltInCodec(r, [&](const TIECodec& codec) {
+        if (codec.Read)
+            folders.insert(folders.end(), codec.CorpusFolders.begin(), codec.CorpusFolders.end());
+    });
     return folders;
+}
+
+std::vector<std::pair<std::string, std::string>> FuzzSeedFolders() {
+    InitializeImageIO();
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    std::vector<std::pair<std::string, std::string>> seeds;
+    ForEachBuiltInCodec(r, [&](const TIECodec& codec) {
+        if (codec.FuzzTarget.empty()) return;
+        for (const std::string& folder : codec.CorpusFolders)
+            seeds.emplace_back(codec.FuzzTarget, folder);
+    });
+    return seeds;
 }
 
 } // namespace vellinor

@@ -1,14 +1,18 @@
 #pragma once
-// The format registry: one TIEFileFormatInfo per format, built once in the
-// order of the identifier table, plus formats registered at run time
+// The format registry: one TIEFileFormatInfo per format, built once from the
+// registered codecs (ImageCodec.h), plus formats registered at run time
 // (plug-ins, IsBuiltIn false, served by their ReadProc/WriteProc/ProbeProc).
+// The formats of the identifier table (IOFormats.h) stand in the table's
+// fixed order; a codec of any other id follows them in registration order.
 // Built-in entries carry empty routines; their codecs are found through
-// FindCodec (ImageCodec.h).
+// FindCodec.
 
 #include "io/IOFormats.h"
 #include "io/ImageCodec.h"
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellinor {
@@ -23,6 +27,9 @@ struct TIEFileFormatInfo {
     TIEWriteProc WriteProc;
     TIEProbeProc ProbeProc;
 };
+
+// The identifier table's formats in registry order.
+std::span<const TIOFormatId> FixedRegistryOrder();
 
 // Null when none. The pointers stay valid until the entry is unregistered.
 const TIEFileFormatInfo* FindFormatById(TIOFormatId id);
@@ -39,13 +46,16 @@ std::vector<TIEFileFormatInfo> FileFormats();
 // The options page bit of a format (0 when it has none).
 TIOPreviewsPages OptionsPageOf(TIOFormatId id);
 
-// The corpus folder names of the formats with a registered reader, in the
-// order bmp, gif, png, jpeg, tiff, pcx, dcx, jp2, j2k, ico, cur, dcm, wmf, emf.
+// The built-in format that SaveFile writes for an extension (with or without
+// its dot, any case), or 0.
+TIOFormatId SaveFormatOfExtension(const std::string& extension);
+
+// The corpus folder names of the formats with a registered reader, in
+// registry order.
 std::vector<std::string> ReadableFormatFolders();
 
-} // namespace vellinor
-
-namespace vellinor {
+// (fuzz target, corpus folder) for every registered codec's seeds.
+std::vector<std::pair<std::string, std::string>> FuzzSeedFolders();
 
 // Builds the registry and registers the built-in codecs (which install the
 // default LZW routines) once per process; every entry point calls it.

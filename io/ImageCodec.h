@@ -1,8 +1,13 @@
 #pragma once
-// How a built-in codec plugs into the I/O front end: one TIECodec per format
-// id, registered by the codec's own Register...Codec() function, which
-// RegisterBuiltInCodecs() (io/BuiltInCodecs.cpp) calls from its one explicit
-// list. Adding a codec = one folder io/<codec>/ plus one line in that list.
+// How a codec plugs into the I/O front end. Each codec states every fact about
+// its format in one TIECodec, filled by its own Register...Codec() function in
+// its folder: the registry row (description, extensions, options page), the
+// save extensions, its content probes with their ranks in the detection order,
+// its parameter group as named fields, its corpus folders and fuzz target, and
+// its routines. The registry, the save table, content detection, `vellinor-cli
+// info`/`--set`, the conformance list and the fuzz seeds are all derived from
+// the registered codecs. io/BuiltInCodecs.cpp calls the Register functions from
+// its one list: adding a codec = one folder io/<codec>/ plus one line there.
 //
 // The front end's per-format skeletons (TIEImageIO) do the common work around
 // a codec: the abort flag and progress record, ResetInfo, opening the file
@@ -18,12 +23,14 @@
 // EInvalidGraphic excepted), and size every allocation with io/IOGuards.h.
 
 #include "io/IOFormats.h"
+#include "io/ParamFields.h"
 #include "platform/Color.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vellinor {
 
@@ -52,17 +59,40 @@ using TIEReadProc = std::function<void(TStream& stream, TIEBitmap& bitmap, TIOPa
                                        TIOProgressRec& progress, TIEReadOptions& options)>;
 using TIEWriteProc = std::function<void(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                                         TIOProgressRec& progress)>;
-// A content test; the caller restores the stream position afterwards.
+// A content test starting at the stream's position; the caller restores the
+// position afterwards.
 using TIEProbeProc = std::function<bool(TStream& stream)>;
+
+// One content test and its place in the detection order: lower ranks run
+// first, and the first test that accepts decides (FormatDetection.h lists the
+// ranks of the built-in tests).
+struct TIEProbe {
+    int Rank = 0;
+    TIEProbeProc Accepts;
+};
 
 struct TIECodec {
     TIOFormatId FormatId = iofUnknown;
+
+    // The registry row (TIEFileFormatInfo).
+    std::string Description;
+    std::string Extensions; // upper case, no dot, ";"-separated
+    TIOPreviewsPages OptionsPage = 0;
+    // Lower-case names with their dot that SaveFile writes with this format.
+    std::vector<std::string> SaveExtensions;
+
+    std::vector<TIEProbe> Probes;
+
+    // The format's own settings, by name (`vellinor-cli info`, `--set`).
+    std::vector<TIOParamField> ParamFields;
+
+    // Folders of ../shared/corpus that hold this format's test files: the
+    // decoder conformance run and the seeds of FuzzTarget.
+    std::vector<std::string> CorpusFolders;
+    std::string FuzzTarget; // fuzz/<FuzzTarget>.cpp
+
     TIEReadProc Read;   // empty: the format cannot be read
     TIEWriteProc Write; // empty: the format cannot be written
-    TIEProbeProc Probe; // content detection; empty answers false
-    // Content that this test accepts is not this format although Probe
-    // accepts it (TIFF: the camera-raw test).
-    TIEProbeProc Reject;
     // The front end converts other pixel formats to ie24RGB before Write.
     bool WriterTakesOnly24Or1 = false;
     // After a load the attached view is told the resolution.
@@ -72,10 +102,14 @@ struct TIECodec {
     const char* StreamHeaderMagic = nullptr;
 };
 
-// Replaces any codec of the same format id.
+// Replaces any codec of the same format id. Codecs registered while the
+// registry is built (RegisterBuiltInCodecs) also give the registry its rows;
+// a later registration replaces the routines and probes only.
 void RegisterCodec(TIECodec codec);
-// The codec of a format id, or null (a format whose codec is not built yet).
+// The codec of a format id, or null.
 const TIECodec* FindCodec(TIOFormatId id);
+// Every registered codec, in registration order.
+std::vector<TIECodec> RegisteredCodecs();
 // Every built-in codec, once per process (the registry calls it on first use).
 void RegisterBuiltInCodecs();
 

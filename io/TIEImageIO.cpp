@@ -321,21 +321,7 @@ void TIEImageIO::LoadRegistered(const std::string& fileName, const TIEFileFormat
 // --- Saving -------------------------------------------------------------------------
 
 TIOFormatId TIEImageIO::SaveFormatOfExtension(const std::string& extension) {
-    static const std::map<std::string, TIOFormatId> kSaveTable = {
-        {".jpg", iofJPEG},  {".jpeg", iofJPEG}, {".jpe", iofJPEG}, {".jif", iofJPEG},
-        {".jp2", iofJP2},   {".j2k", iofJ2K},   {".jpc", iofJ2K},  {".j2c", iofJ2K},
-        {".pcx", iofPCX},   {".dcx", iofDCX},   {".gif", iofGIF},  {".tif", iofTIFF},
-        {".tiff", iofTIFF}, {".fax", iofTIFF},  {".g3f", iofTIFF}, {".g3n", iofTIFF},
-        {".png", iofPNG},   {".bmp", iofBMP},   {".dib", iofBMP},  {".rle", iofBMP},
-        {".tga", iofTGA},   {".targa", iofTGA}, {".vda", iofTGA},  {".icb", iofTGA},
-        {".vst", iofTGA},   {".win", iofTGA},   {".pxm", iofPXM},  {".pbm", iofPXM},
-        {".pgm", iofPXM},   {".ppm", iofPXM},   {".ico", iofICO},  {".wbmp", iofWBMP},
-        {".ps", iofPS},     {".eps", iofPS},    {".pdf", iofPDF},  {".psd", iofPSD},
-    };
-    std::string ext = Lower(extension);
-    if (!ext.empty() && ext[0] != '.') ext.insert(0, 1, '.');
-    const auto it = kSaveTable.find(ext);
-    return it == kSaveTable.end() ? iofUnknown : it->second;
+    return vellinor::SaveFormatOfExtension(extension);
 }
 
 void TIEImageIO::SaveFile(const std::string& fileName) {

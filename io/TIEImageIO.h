@@ -16,9 +16,9 @@
 #include "io/IOFormats.h"
 #include "io/IOViewLink.h"
 #include "io/ImageCodec.h"
-#include "io/PreviewsDialog.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/previews/PreviewsDialog.h"
 
 #include <cstdint>
 #include <functional>

@@ -31,6 +31,7 @@ void TIOParamsVals::SetDefaults() {
     static_cast<TIOIconFields&>(*this) = TIOIconFields{};
     static_cast<TIODicomFields&>(*this) = TIODicomFields{};
     static_cast<TIOOtherFields&>(*this) = TIOOtherFields{};
+    fGroups.clear();
     ClearExif();
     if (fOwner != nullptr) {
         int width = 0, height = 0;
@@ -102,6 +103,9 @@ void TIOParamsVals::AssignValues(const TIOParamsVals& source) {
     static_cast<TIOIconFields&>(*this) = source;
     static_cast<TIODicomFields&>(*this) = source;
     static_cast<TIOOtherFields&>(*this) = source;
+    fGroups.clear();
+    for (const auto& [type, slot] : source.fGroups)
+        fGroups.emplace(type, slot->Clone());
     fResolutionX = source.fResolutionX;
     fResolutionY = source.fResolutionY;
     fFrameIndex = source.fFrameIndex;

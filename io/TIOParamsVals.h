@@ -18,8 +18,11 @@
 #include "platform/Color.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 namespace vellinor {
@@ -354,7 +357,36 @@ public:
 
     TIEImageIO* Owner() const { return fOwner; }
 
+    // The settings group of a codec that is not one of the record's own
+    // groups (a plain struct whose member initialisers are its defaults),
+    // created on first use. SetDefaults resets it; AssignValues copies it.
+    template <typename G>
+    G& Group() {
+        std::unique_ptr<TGroupSlot>& slot = fGroups[std::type_index(typeid(G))];
+        if (!slot) slot = std::make_unique<TGroupOf<G>>();
+        return static_cast<TGroupOf<G>&>(*slot).Value;
+    }
+    // A group never set reads as its defaults.
+    template <typename G>
+    const G& Group() const {
+        static const G defaults{};
+        const auto it = fGroups.find(std::type_index(typeid(G)));
+        return it == fGroups.end() ? defaults : static_cast<const TGroupOf<G>&>(*it->second).Value;
+    }
+
 private:
+    struct TGroupSlot {
+        virtual ~TGroupSlot() = default;
+        virtual std::unique_ptr<TGroupSlot> Clone() const = 0;
+    };
+    template <typename G>
+    struct TGroupOf : TGroupSlot {
+        G Value{};
+        std::unique_ptr<TGroupSlot> Clone() const override {
+            return std::make_unique<TGroupOf<G>>(*this);
+        }
+    };
+
     void ClearExif();
     void UpdateViewResolution();
 
@@ -369,6 +401,7 @@ private:
     std::unique_ptr<TIEICC> fDefaultInputIcc;
     std::unique_ptr<TIEICC> fOutputIcc;
     std::unique_ptr<TIEBitmap> fExifThumbnail;
+    std::map<std::type_index, std::unique_ptr<TGroupSlot>> fGroups;
 };
 
 } // namespace vellinor

@@ -3,8 +3,8 @@
 // Everything it does is TPreviewsModel's; the form only shows the model's
 // pages, lists, numbers, sizes and result, and passes the user's changes on.
 
-#include "io/PreviewsDialog.h"
-#include "io/PreviewsModel.h"
+#include "io/previews/PreviewsDialog.h"
+#include "io/previews/PreviewsModel.h"
 #include "shell/BusyCursor.h"
 #include "view/DOrevaDeVeri.h"
 

@@ -3,7 +3,10 @@
 #include "io/bmp/BmpCodec.h"
 
 #include "image/TIEMask.h"
+#include "io/FormatDetection.h"
+#include "io/IOGuards.h"
 #include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
 #include "platform/Stream.h"
@@ -28,7 +31,8 @@ void WriteBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProg
 
 bool IsBmp(TStream& stream) {
     uint8_t signature[2] = {};
-    return stream.ReadExact(signature, 2) && signature[0] == 'B' && signature[1] == 'M';
+    return BytesLeft(stream) > 14 && stream.ReadExact(signature, 2) && signature[0] == 'B' &&
+           signature[1] == 'M';
 }
 
 } // namespace
@@ -36,9 +40,16 @@ bool IsBmp(TStream& stream) {
 void RegisterBmpCodec() {
     TIECodec codec;
     codec.FormatId = iofBMP;
+    codec.Description = "Windows Bitmap";
+    codec.Extensions = "BMP;DIB;RLE";
+    codec.OptionsPage = ppgBmp;
+    codec.SaveExtensions = {".bmp", ".dib", ".rle"};
+    codec.Probes = {{50, IsBmp}};
+    codec.ParamFields = {VL_INT(BmpVersion), VL_INT(BmpCompression), VL_BOOL(BmpKeepAlpha)};
+    codec.CorpusFolders = {"bmp"};
+    codec.FuzzTarget = "fuzz_bmp";
     codec.Read = ReadBmp;
     codec.Write = WriteBmp;
-    codec.Probe = IsBmp;
     RegisterCodec(std::move(codec));
 }
 

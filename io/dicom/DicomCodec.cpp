@@ -4,6 +4,7 @@
 
 #include "io/IOGuards.h"
 #include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "platform/Stream.h"
 
 #include <cstring>
@@ -22,11 +23,17 @@ bool ProbeDicom(TStream& stream) {
 void RegisterDicomCodec() {
     TIECodec codec;
     codec.FormatId = iofDICOM;
+    codec.Description = "DICOM Bitmap";
+    codec.Extensions = "DCM;DIC;DICOM";
+    codec.Probes = {{100, ProbeDicom}};
+    codec.ParamFields = {ReadOnlyField(
+        "DicomTags", [](const TIOParamsVals& p) { return std::to_string(p.DicomTags.size()); })};
+    codec.CorpusFolders = {"dcm"};
+    codec.FuzzTarget = "fuzz_dicom";
     codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                     TIOProgressRec& progress, TIEReadOptions& options) {
         ReadDicom(stream, params, bitmap, options.Preview, progress);
     };
-    codec.Probe = ProbeDicom;
     RegisterCodec(std::move(codec));
 }
 

@@ -3,8 +3,10 @@
 #include "io/gif/GifCodec.h"
 
 #include "image/TIEMask.h"
+#include "io/IOGuards.h"
 #include "io/ImageCodec.h"
 #include "io/LzwRoutines.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 #include "io/gif/GifLzw.h"
 #include "platform/Stream.h"
@@ -23,8 +25,8 @@ void ReadGif(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProgr
 
 bool IsGif(TStream& stream) {
     uint8_t signature[3] = {};
-    return stream.ReadExact(signature, 3) && signature[0] == 'G' && signature[1] == 'I' &&
-           signature[2] == 'F';
+    return BytesLeft(stream) > 13 && stream.ReadExact(signature, 3) && signature[0] == 'G' &&
+           signature[1] == 'I' && signature[2] == 'F';
 }
 
 } // namespace
@@ -38,9 +40,33 @@ void RegisterGifCodec() {
     InstallGifLzwCoders();
     TIECodec codec;
     codec.FormatId = iofGIF;
+    codec.Description = "CompuServe Bitmap";
+    codec.Extensions = "GIF";
+    codec.OptionsPage = ppgGif;
+    codec.SaveExtensions = {".gif"};
+    codec.Probes = {{20, IsGif}};
+    codec.ParamFields = {
+        VL_TEXT(GifVersion),
+        VL_INT(GifFrameIndex),
+        VL_INT(GifXPos),
+        VL_INT(GifYPos),
+        VL_INT(GifDelayTime),
+        VL_BOOL(GifTransparent),
+        VL_COLOR(GifTransparentColor),
+        VL_BOOL(GifInterlaced),
+        VL_COLOR(GifBackground),
+        VL_INT(GifScreenWidth),
+        VL_INT(GifScreenHeight),
+        VL_INT(GifAspect),
+        VL_INT(GifDisposal),
+        VL_STRINGS(GifComments),
+        VL_ROUTINE(GifLzwDecompressor),
+        VL_ROUTINE(GifLzwCompressor),
+    };
+    codec.CorpusFolders = {"gif"};
+    codec.FuzzTarget = "fuzz_gif";
     codec.Read = ReadGif;
     codec.Write = WriteGifStream;
-    codec.Probe = IsGif;
     RegisterCodec(std::move(codec));
 }
 

@@ -4,6 +4,7 @@
 #include "io/jp2/J2kCodec.h"
 
 #include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "io/jp2/YCbCrTables.h"
 
 namespace vellinor {
@@ -15,7 +16,7 @@ void ReadJ2k(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProgr
     ReadJ2kStream(stream, bitmap, params, options.Preview, progress);
 }
 
-TIECodec J2kCodec(TIOFormatId id, int formatIndex, TIEProbeProc probe) {
+TIECodec J2kCodec(TIOFormatId id, int formatIndex) {
     TIECodec codec;
     codec.FormatId = id;
     codec.Read = ReadJ2k;
@@ -23,7 +24,8 @@ TIECodec J2kCodec(TIOFormatId id, int formatIndex, TIEProbeProc probe) {
                                 TIOProgressRec& progress) {
         WriteJ2kStream(stream, bitmap, params, formatIndex, progress);
     };
-    codec.Probe = std::move(probe);
+    codec.OptionsPage = ppgJpeg2000;
+    codec.FuzzTarget = "fuzz_jp2";
     codec.WriterTakesOnly24Or1 = true;
     return codec;
 }
@@ -32,8 +34,23 @@ TIECodec J2kCodec(TIOFormatId id, int formatIndex, TIEProbeProc probe) {
 
 void RegisterJ2kCodecs() {
     YCbCrTables(); // computed at start-up, before any reader needs them
-    RegisterCodec(J2kCodec(iofJP2, j2kJp2File, IsJp2Stream));
-    RegisterCodec(J2kCodec(iofJ2K, j2kCodeStream, IsJ2kStream));
+    TIECodec file = J2kCodec(iofJP2, j2kJp2File);
+    file.Description = "JPEG2000";
+    file.Extensions = "JP2";
+    file.SaveExtensions = {".jp2"};
+    file.Probes = {{160, IsJp2Stream}};
+    // One group serves both formats; it is listed once.
+    file.ParamFields = {VL_REAL(J2000Rate), VL_INT(J2000ColorSpace), VL_INT(J2000ProgressionOrder)};
+    file.CorpusFolders = {"jp2"};
+    RegisterCodec(std::move(file));
+
+    TIECodec codeStream = J2kCodec(iofJ2K, j2kCodeStream);
+    codeStream.Description = "JPEG2000 Code Stream";
+    codeStream.Extensions = "J2K;JPC;J2C";
+    codeStream.SaveExtensions = {".j2k", ".jpc", ".j2c"};
+    codeStream.Probes = {{170, IsJ2kStream}};
+    codeStream.CorpusFolders = {"j2k"};
+    RegisterCodec(std::move(codeStream));
 }
 
 } // namespace vellinor

@@ -3,7 +3,9 @@
 
 #include "io/jpeg/JpegCodec.h"
 
+#include "io/FormatDetection.h"
 #include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 #include "io/jpeg/JpegSavePreparation.h"
 #include "io/jpeg/JpegStreamScan.h"
@@ -35,9 +37,22 @@ bool IsJpeg(TStream& stream) {
 void RegisterJpegCodec() {
     TIECodec codec;
     codec.FormatId = iofJPEG;
+    codec.Description = "JPEG Bitmap";
+    codec.Extensions = "JPG;JPEG;JPE;JIF";
+    codec.OptionsPage = ppgJpeg;
+    codec.SaveExtensions = {".jpg", ".jpeg", ".jpe", ".jif"};
+    codec.Probes = {StreamHeaderProbe(10, "JFIF"), {150, IsJpeg}};
+    codec.ParamFields = {
+        VL_INT(JpegQuality),      VL_INT(JpegColorSpace),      VL_INT(JpegChromaSubsampling),
+        VL_INT(JpegDctMethod),    VL_BOOL(JpegOptimalHuffman), VL_INT(JpegSmoothing),
+        VL_BOOL(JpegProgressive), VL_INT(JpegScale),           VL_INT(JpegScaleUsed),
+        VL_INT(JpegWarnings),     VL_INT(JpegLastMessage),     VL_BOOL(JpegThumbnailOnly),
+        VL_BOOL(JpegAutoOrient),
+    };
+    codec.CorpusFolders = {"jpeg"};
+    codec.FuzzTarget = "fuzz_jpeg";
     codec.Read = ReadJpeg;
     codec.Write = WriteJpeg;
-    codec.Probe = IsJpeg;
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "JFIF";
     RegisterCodec(std::move(codec));

@@ -180,31 +180,36 @@ void ImportMetafile(std::span<const uint8_t> metafile, int width, int height, bo
 }
 
 void RegisterMetafileCodecs() {
-    const auto read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
-                         TIOProgressRec& progress, TIEReadOptions& options) {
-        if (BytesLeft(stream) > kLargestMetafile) {
-            progress.Abort();
-            return;
-        }
-        const std::vector<uint8_t> data = ReadBlock(stream, BytesLeft(stream));
-        ImportMetafile(data, -1, -1, true, options.Background, bitmap, params, progress,
-                       options.Preview);
-    };
-    const auto probe = [](bool enhanced) {
-        return [enhanced](TStream& stream) {
-            uint8_t head[128] = {};
-            const int64_t got = std::max<int64_t>(stream.Read(head, sizeof head), 0);
-            const std::span<const uint8_t> bytes(head, static_cast<size_t>(got));
-            return enhanced ? IsEnhancedMetafile(bytes) : IsWindowsMetafile(bytes);
+    // Both kinds share the reader; the probe tells them apart.
+    const auto codec = [](TIOFormatId id, const char* description, const char* extension, int rank,
+                          const char* folder) {
+        const bool enhanced = id == iofEMF;
+        TIECodec c;
+        c.FormatId = id;
+        c.Description = description;
+        c.Extensions = extension;
+        c.Probes = {{rank, [enhanced](TStream& stream) {
+                         uint8_t head[128] = {};
+                         const int64_t got = std::max<int64_t>(stream.Read(head, sizeof head), 0);
+                         const std::span<const uint8_t> bytes(head, static_cast<size_t>(got));
+                         return enhanced ? IsEnhancedMetafile(bytes) : IsWindowsMetafile(bytes);
+                     }}};
+        c.CorpusFolders = {folder};
+        c.FuzzTarget = "fuzz_metafile";
+        c.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                    TIOProgressRec& progress, TIEReadOptions& options) {
+            if (BytesLeft(stream) > kLargestMetafile) {
+                progress.Abort();
+                return;
+            }
+            const std::vector<uint8_t> data = ReadBlock(stream, BytesLeft(stream));
+            ImportMetafile(data, -1, -1, true, options.Background, bitmap, params, progress,
+                           options.Preview);
         };
+        return c;
     };
-    for (const TIOFormatId id : {iofWMF, iofEMF}) {
-        TIECodec codec;
-        codec.FormatId = id;
-        codec.Read = read;
-        codec.Probe = probe(id == iofEMF);
-        RegisterCodec(std::move(codec));
-    }
+    RegisterCodec(codec(iofWMF, "Windows Metafile", "WMF", 200, "wmf"));
+    RegisterCodec(codec(iofEMF, "Enhanced Windows Metafile", "EMF", 210, "emf"));
 }
 
 } // namespace vellinor

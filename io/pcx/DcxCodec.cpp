@@ -9,12 +9,17 @@ namespace vellinor {
 void RegisterDcxCodec() {
     TIECodec codec;
     codec.FormatId = iofDCX;
+    codec.Description = "Multipage PCX";
+    codec.Extensions = "DCX";
+    codec.SaveExtensions = {".dcx"};
+    codec.Probes = {{190, IsDcxStream}};
+    codec.CorpusFolders = {"dcx"};
+    codec.FuzzTarget = "fuzz_pcx";
     codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                     TIOProgressRec& progress, TIEReadOptions& options) {
         ReadDcxStream(stream, bitmap, params, options.Preview, progress);
     };
     codec.Write = WriteDcxStream;
-    codec.Probe = IsDcxStream;
     RegisterCodec(std::move(codec));
 }
 

@@ -5,7 +5,9 @@
 
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
+#include "io/IOGuards.h"
 #include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 
 #include <memory>
@@ -33,9 +35,20 @@ void WritePng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProg
 void RegisterPngCodec() {
     TIECodec codec;
     codec.FormatId = iofPNG;
+    codec.Description = "Portable Network Graphics";
+    codec.Extensions = "PNG";
+    codec.OptionsPage = ppgPng;
+    codec.SaveExtensions = {".png"};
+    codec.Probes = {
+        {90, [](TStream& stream) { return BytesLeft(stream) > 8 && IsPngStream(stream); }}};
+    codec.ParamFields = {
+        VL_BOOL(PngInterlaced), VL_COLOR(PngBackground), VL_INT(PngFilter),
+        VL_INT(PngCompression), VL_STRINGS(PngTextKeys), VL_STRINGS(PngTextValues),
+    };
+    codec.CorpusFolders = {"png"};
+    codec.FuzzTarget = "fuzz_png";
     codec.Read = ReadPng;
     codec.Write = WritePng;
-    codec.Probe = IsPngStream;
     RegisterCodec(std::move(codec));
 }
 

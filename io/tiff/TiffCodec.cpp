@@ -3,8 +3,10 @@
 #include "io/tiff/TiffCodec.h"
 
 #include "image/TIEMask.h"
+#include "io/FormatDetection.h"
 #include "io/ImageCodec.h"
 #include "io/LzwRoutines.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
 #include "io/jpeg/ExifBlock.h"
@@ -76,6 +78,18 @@ bool IsRawTiffStream(TStream& source) {
            d.Int(tgImageLength, 0) < 200;
 }
 
+namespace {
+
+// Camera raw files are TIFF inside but not pictures this reader shows.
+bool IsTiffButNotCameraRaw(TStream& stream) {
+    const int64_t start = stream.Position();
+    if (!IsTiffStream(stream)) return false;
+    stream.Seek(start, TSeekOrigin::soBeginning);
+    return !IsRawTiffStream(stream);
+}
+
+} // namespace
+
 void InstallTiffLzwCoders() {
     DefaultTiffLzwDecompressor = TiffLzwDecompress;
     DefaultTiffLzwCompressor = TiffLzwCompress;
@@ -86,10 +100,41 @@ void RegisterTiffCodec() {
     InstallExifRoutines(ParseTiffExifBlock, BuildTiffExifBlock);
     TIECodec codec;
     codec.FormatId = iofTIFF;
+    codec.Description = "TIFF Bitmap";
+    codec.Extensions = "TIF;TIFF;FAX;G3N;G3F;XIF";
+    codec.OptionsPage = ppgTiff;
+    // The extension does not change TiffCompression.
+    codec.SaveExtensions = {".tif", ".tiff", ".fax", ".g3f", ".g3n"};
+    codec.Probes = {StreamHeaderProbe(70, "TIFF"), {80, IsTiffButNotCameraRaw}};
+    codec.ParamFields = {
+        VL_INT(TiffCompression),
+        VL_INT(TiffFrameIndex),
+        VL_INT(TiffFrameCount),
+        VL_INT(TiffSubIndex),
+        VL_INT(TiffPhotometric),
+        VL_INT(TiffPlanarConfig),
+        VL_INT(TiffXPos),
+        VL_INT(TiffYPos),
+        VL_TEXT(TiffDocumentName),
+        VL_TEXT(TiffImageDescription),
+        VL_TEXT(TiffPageName),
+        VL_INT(TiffPageNumber),
+        VL_INT(TiffPageCount),
+        VL_ROUTINE(TiffLzwDecompressor),
+        VL_ROUTINE(TiffLzwCompressor),
+        VL_BOOL(TiffAutoOrient),
+        VL_INT(TiffJpegQuality),
+        VL_INT(TiffJpegColorSpace),
+        VL_INT(TiffZipCompression),
+        VL_INT(TiffFillOrder),
+        VL_BOOL(TiffLittleEndian),
+        VL_INT(TiffTileSize),
+        VL_BYTES(ImagingAnnotations),
+    };
+    codec.CorpusFolders = {"tiff"};
+    codec.FuzzTarget = "fuzz_tiff";
     codec.Read = ReadTiff;
     codec.Write = WriteTiff;
-    codec.Probe = IsTiffStream;
-    codec.Reject = IsRawTiffStream;
     codec.StreamHeaderMagic = "TIFF";
     RegisterCodec(std::move(codec));
 }

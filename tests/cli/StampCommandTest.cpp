@@ -122,7 +122,8 @@ TEST_F(StampCommandTest, MistakesInTheArgumentsAreReportedBeforeAnyFileIsTouched
         {{a, "--out-dir", out, "-j", "0"}, "-j takes a number of workers"},
         {{a, "--out-dir"}, "--out-dir needs a value"},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         std::vector<std::string> args = {"stamp"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const TRun run = Run(args);
@@ -148,6 +149,7 @@ TEST_F(StampCommandTest, ABatchWithABrokenFileWritesTheOthersNamesItAndFails) {
     EXPECT_NE(run.Err.find("1 of 3 files failed: " + broken), std::string::npos) << run.Err;
     EXPECT_FALSE(fs::exists(out / "broken.png"));
     for (const char* name : {"one.png", "two.png"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         const auto io = Load((out / name).string());
         TIEBitmap& b = *io->IEBitmap();
         EXPECT_EQ(b.Width(), 300);
@@ -176,6 +178,7 @@ TEST_F(StampCommandTest, ParallelWorkersGiveTheSamePicturesAsOne) {
     for (int i = 0; i < 4; ++i)
         inputs.push_back(Picture("p" + std::to_string(i) + ".bmp", 260 + 10 * i, 180));
     for (const char* workers : {"1", "4"}) {
+        SCOPED_TRACE(::testing::PrintToString(workers));
         std::vector<std::string> args = {"stamp"};
         args.insert(args.end(), inputs.begin(), inputs.end());
         for (const std::string& a :

@@ -258,6 +258,8 @@ TEST(ConvertToBlackAndWhite, ThresholdIsTheGrayOfTheAverageColour) {
 TEST(ConvertToBlackAndWhite, UniformPicturesKeepTheirSide) {
     for (const auto& [value, white] : {std::pair{0.0, false}, std::pair{255.0, true},
                                        std::pair{60.0, false}, std::pair{200.0, true}}) {
+        SCOPED_TRACE(::testing::Message() << "value=" << ::testing::PrintToString(value)
+                                          << " white=" << ::testing::PrintToString(white));
         TIEBitmap b(9, 3, ie8g);
         b.FillAll(value);
         b.ConvertTo(ie1g);
@@ -291,6 +293,8 @@ TEST(ConvertToBlackAndWhite, OrderedDitherOfGray16UsesTheTopSixBits) {
     // M[6][3] = 39: white from level 40 = 40 x 1024 on, black just below.
     for (const auto& [word, white] :
          {std::pair{40 * 1024, true}, std::pair{40 * 1024 - 1, false}}) {
+        SCOPED_TRACE(::testing::Message() << "word=" << ::testing::PrintToString(word)
+                                          << " white=" << ::testing::PrintToString(white));
         TIEBitmap b(8, 8, ie16g);
         b.FillAll(word);
         b.DitherMethod = ieOrdered;
@@ -450,11 +454,13 @@ TEST(CopyFromVclBitmap, ChannelPositionsOfPackedDepths) {
         uint16_t word;
         TRGB expected;
     };
-    for (const Case& c :
+    for (int caseIndex = 0;
+         const Case& c :
          {Case{15, 0x7C00, MakeRGB(248, 0, 0)}, Case{15, 0x03E0, MakeRGB(0, 248, 0)},
           Case{15, 0x001F, MakeRGB(0, 0, 248)}, Case{16, 0xF800, MakeRGB(248, 0, 0)},
           Case{16, 0x07E0, MakeRGB(0, 252, 0)}, Case{16, 0x001F, MakeRGB(0, 0, 248)},
           Case{16, 0xFFFF, MakeRGB(248, 252, 248)}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TPlatformBitmap platform(2, 1, c.bits);
         std::memcpy(platform.ScanLine(0) + 2, &c.word, 2);
         TIEBitmap b;

@@ -93,6 +93,7 @@ TEST(PaintTo, FilteringKeepsAUniformColourExactly) {
         for (int x = 0; x < 37; ++x)
             source.SetRGB(x, y, MakeRGB(201, 13, 97));
     for (double scale : {0.13, 0.5, 0.77, 1.0, 2.5}) {
+        SCOPED_TRACE(::testing::PrintToString(scale));
         TIEBitmap target(100, 60, ie24RGB);
         Fill(target, Gray(0));
         TIEPaintOptions o;
@@ -184,7 +185,8 @@ TEST(PaintTo, ShowsEveryPixelFormat) {
          },
          Gray(192)},
     };
-    for (const FormatCase& c : cases) {
+    for (int caseIndex = 0; const FormatCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap source(1, 1, c.format);
         c.fill(source);
         TIEBitmap target(1, 1, ie24RGB);

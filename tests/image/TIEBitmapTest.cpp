@@ -29,7 +29,8 @@ TEST(TIEBitmapGeometry, RowBytesFollowTheAlignment) {
         {3, ie24RGB, 8, 9},   {3, ie24RGB, 16, 10}, {5, ie8g, 32, 8},     {5, ie16g, 16, 10},
         {2, ieRGB48, 32, 12}, {7, ie32RGB, 8, 28},  {1, ieCIELab, 32, 4},
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         EXPECT_EQ(TIEBitmap::ComputeRowBytes(c.width, c.format, c.alignment), c.expected)
             << c.width << " " << PixelFormatName(c.format) << " " << c.alignment;
     }
@@ -124,6 +125,7 @@ TEST(TIEBitmapPlatform, Gray16BecomesGray8AndFloatsAreRefused) {
     EXPECT_EQ(b.BitsPerPixel(), 8);
     EXPECT_EQ(b.RowBytes(), 8);
     for (TIEPixelFormat f : {ie32f, ieCMYK, ieRGB48, ieCIELab}) {
+        SCOPED_TRACE(::testing::PrintToString(f));
         EXPECT_FALSE(b.Setup(5, 5, f)) << PixelFormatName(f);
         EXPECT_TRUE(b.IsVoid());
     }
@@ -206,7 +208,8 @@ TEST(TIEBitmapAlpha, DropWithBlendUsesFloorOverTheBackground) {
         {MakeRGB(0, 0, 0), 128, clWhite, 127},
         {MakeRGB(0, 0, 0), 0, clWhite, 255},
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap b(1, 1, ie24RGB);
         b.SetRGB(0, 0, c.pixel);
         b.SetAlpha(0, 0, c.alpha);
@@ -436,8 +439,10 @@ TEST(TIEBitmapImport, PlatformBitmapsOfEveryDepth) {
         int bits;
         TIEPixelFormat format;
     };
-    for (const Case c : {Case{1, ie1g}, Case{4, ie8p}, Case{8, ie8p}, Case{15, ie24RGB},
+    for (int caseIndex = 0;
+         const Case c : {Case{1, ie1g}, Case{4, ie8p}, Case{8, ie8p}, Case{15, ie24RGB},
                          Case{16, ie24RGB}, Case{24, ie24RGB}, Case{32, ie32RGB}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TPlatformBitmap platform(3, 2, c.bits);
         if (c.bits == 8) {
             std::vector<TRGB> ramp(256);

@@ -96,7 +96,8 @@ TEST(FormatRegistry, ExtensionLookup) {
         {"sr2", iofRAW},  {"pix", iofTGA},   {"jp", iofUnknown},    {"tiffx", iofUnknown},
         {"", iofUnknown}, {".", iofUnknown}, {"..bmp", iofUnknown}, {"avi", iofUnknown},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const TIEFileFormatInfo* info = FindFormatByExtension(c.Extension);
         EXPECT_EQ(info != nullptr ? info->FormatId : iofUnknown, c.Expected) << c.Extension;
     }
@@ -140,7 +141,8 @@ TEST(FormatDetection, ContentTestsInOrder) {
         {riff, iofAVI},
         {bytes("nothing at all", 40), iofUnknown},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TSpanStream stream{std::span<const uint8_t>(c.Bytes)};
         stream.SetPosition(0);
         EXPECT_EQ(DetectStreamFormat(stream), c.Expected)
@@ -271,6 +273,7 @@ TEST(TIEImageIO, LoadFileOfAnUnknownExtensionLeavesTheImage) {
     int finished = 0;
     io.OnFinishWork = [&](TIEImageIO&) { ++finished; };
     for (const std::string& name : {plain, odd, std::string(), std::string("http://x/a.bmp")}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         io.AbortFlag = false;
         io.LoadFile(name);
         EXPECT_TRUE(io.AbortFlag) << name;

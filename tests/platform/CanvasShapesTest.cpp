@@ -137,8 +137,10 @@ TEST_F(CanvasShapes, EachHatchStyleDrawsItsPattern) {
         {bsCross, [](int x, int y) { return (x & 7) == 4 || (y & 7) == 3; }},
         {bsDiagCross, [](int x, int y) { return (x & 7) == (y & 7) || (x & 7) == 7 - (y & 7); }},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         for (bool opaque : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(opaque));
             Fill(fBitmap, clWhite);
             Canvas().Brush().Style = c.style;
             Canvas().Brush().Color = clBlack;
@@ -186,9 +188,11 @@ TEST_F(CanvasShapes, XorAndNotTwiceRestoreThePixels) {
         c.DrawFocusRect(Rect(4, 4, 33, 21));
     };
     for (TPenMode mode : {pmXor, pmNot}) {
+        SCOPED_TRACE(::testing::PrintToString(mode));
         Canvas().Pen().Mode = mode;
         Canvas().Pen().Color = 0x4080FF;
         for (TBrushStyle brush : {bsClear, bsSolid, bsCross}) {
+            SCOPED_TRACE(::testing::PrintToString(brush));
             Canvas().Brush().Style = brush;
             drawAll();
             EXPECT_FALSE(test::SamePixels(fBitmap, original));

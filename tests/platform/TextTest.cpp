@@ -109,7 +109,8 @@ TEST(FontLookup, PlatformFacesResolveToTheirStandInsAndStylesToTheirFaces) {
         {"Courier New", FW_NORMAL, false, "Liberation Mono", "LiberationMono-Regular"},
         {"Tahoma", FW_NORMAL, false, "DejaVu Sans", "DejaVuSans"},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const TFontDescription d = DescribeFont(Record(c.face, -20, c.weight, c.italic));
         EXPECT_EQ(d.Family, c.family) << c.face;
         EXPECT_NE(d.Path.find(c.file), std::string::npos) << c.face << ": " << d.Path;
@@ -125,6 +126,7 @@ TEST(FontLookup, PlatformFacesResolveToTheirStandInsAndStylesToTheirFaces) {
 
 TEST(FontMetrics, PositiveHeightIsTheCellAndNegativeHeightTheEm) {
     for (int cell : {31, 32, 200}) {
+        SCOPED_TRACE(::testing::PrintToString(cell));
         const TTextMetric m =
             FontInstanceFor(Record("Times New Roman", cell, FW_NORMAL, true))->Metrics();
         EXPECT_EQ(m.tmHeight, cell);
@@ -268,6 +270,7 @@ TEST(TextDrawing, EightBitGreyPassWritesTheExactOpacityUnderFullCoverage) {
     UseFont(c, "Times New Roman", 80, fsBold);
     c.Brush().Style = bsClear;
     for (int opacity : {200, 37}) {
+        SCOPED_TRACE(::testing::PrintToString(opacity));
         for (int y = 0; y < alpha.Height(); ++y)
             std::fill_n(alpha.ScanLine(y), alpha.Width(), 0);
         c.Font().Color = 0x02000000 | (opacity * 0x010101); // the grey that equals Opacity

@@ -40,7 +40,8 @@ TEST(ConvertToPalette, EveryPixelTakesAPaletteColourAndStaysTrueColour) {
     TIEBitmap& b = *proc.IEBitmap();
     EXPECT_EQ(b.PixelFormat(), ie24RGB);
     std::set<std::tuple<uint8_t, uint8_t, uint8_t>> allowed, used;
-    for (TRGB c : palette) {
+    for (int caseIndex = 0; TRGB c : palette) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         allowed.insert(Key(c));
         EXPECT_EQ(c.r % 8 + c.g % 8 + c.b % 8, 0); // the box splitter's colours
     }
@@ -75,6 +76,7 @@ TEST(ConvertToPalette, FewColoursStayExactlyAsTheyWere) {
 
 TEST(ConvertToPalette, OneOrTwoColoursGiveBlackAndWhite) {
     for (int colors : {1, 2}) {
+        SCOPED_TRACE(::testing::PrintToString(colors));
         VEduzoDeRivi proc;
         TIEBitmap& b = *proc.IEBitmap();
         b.Setup(8, 2, ie24RGB);

@@ -59,7 +59,8 @@ TEST_F(ResizeTest, OddDifferencesPutTheSmallerPartFirst) {
         {13, 10, 0, 0, "shrunk left"},
         {10, 13, 7, 0, "unknown alignment acts as left"},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         FillWithPositions(Picture(), c.from, 3);
         proc.ImageResize(c.to, 3, c.align, 0, 255);
         ASSERT_EQ(Picture().Width(), c.to) << c.what;
@@ -114,6 +115,8 @@ TEST_F(ResizeTest, SameOrZeroSizeChangesNothingAndRecordsNothing) {
     proc.OnFinishWork = [&](VEduzoDeRivi&) { ++finished; };
     FillWithPositions(Picture(), 5, 4);
     for (auto [w, h] : {std::pair{5, 4}, std::pair{0, 9}, std::pair{9, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "w=" << ::testing::PrintToString(w)
+                                          << " h=" << ::testing::PrintToString(h));
         proc.ImageResize(w, h, 1, 1, 0);
         EXPECT_EQ(Picture().Width(), 5);
         EXPECT_EQ(Picture().Height(), 4);

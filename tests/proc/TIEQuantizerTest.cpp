@@ -191,7 +191,7 @@ TEST(TIENeuQuant, PicturesSmallerThanTheSamplingStep) {
     std::vector<TRGB> palette(4, kUntouched);
     net.WritePalette(palette);
     for (const TRGB& c : palette)
-        EXPECT_NE(c, kUntouched);
+        EXPECT_NE(c, kUntouched) << "entry " << &c - palette.data();
     // A network of fewer than eight neurons has no neighbourhood.
     EXPECT_GE(net.Lookup(MakeRGB(255, 255, 255)), 0);
 }

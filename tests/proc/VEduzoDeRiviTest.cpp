@@ -158,6 +158,8 @@ TEST(ProcUndo, NothingIsSavedForAPictureUnderTwoPixelsInEitherDirection) {
     VEduzoDeRivi proc;
     proc.AutoUndo = true;
     for (auto [w, h] : {std::pair{1, 5}, std::pair{5, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "w=" << ::testing::PrintToString(w)
+                                          << " h=" << ::testing::PrintToString(h));
         proc.IEBitmap()->Setup(w, h, ie24RGB);
         proc.SaveUndoCaptioned("x");
         EXPECT_EQ(proc.UndoList().Count(), 0) << w << " x " << h;

@@ -442,7 +442,8 @@ TEST(SavePictureDialog, TheQtDialogStartsEmptyWithoutPlacesAndAddsGif) {
     } runs[] = {{"marked", "PCX (*.pcx)", "marked.gif", 4},
                 {"photo.png", "GIF Image (*.gif)", "photo.png", 1}};
     bool first = true;
-    for (const Run& run : runs) {
+    for (int caseIndex = 0; const Run& run : runs) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         QStringList filters;
         QString before;
         QTimer::singleShot(0, [&] {

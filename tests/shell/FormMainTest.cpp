@@ -112,7 +112,8 @@ TEST_F(FormMainTest, SettingsValuesAndTheirDefaults) {
         const char* width;
         int expected; // -1: the screen width
     } cases[] = {{"0x200", 512}, {"abc", -1}, {"640", 640}, {"0x", -1}, {"", -1}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         form.reset(); // its shutdown writes the file too
         WriteSettings(std::string("[Copyright Form]\nLeft=10\nTop=20\nWidth=") + c.width +
                       "\nHeight=0X190\nWindow State=0\n");
@@ -207,7 +208,7 @@ TEST_F(FormMainTest, EveryCaptionIsChineseAfterStartUp) {
         {f.Label3->text(), U("(2)还可以使用鼠标来改变框架和字体大小。")},
     };
     for (const auto& [shown, expected] : captions)
-        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown, expected) << expected.toStdString();
 
     ASSERT_EQ(f.SelectRadioGroupItemCount(), 3);
     EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), U("放大 (100.00%)"));

@@ -74,7 +74,8 @@ TEST_F(SettingsFileTest, IntegersAreDecimalOrHexAfter0x) {
         {"-2147483648", true, INT32_MIN},
         {"0x7g", false, 0},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         int32_t v = 0;
         EXPECT_EQ(ParseSettingsInteger(c.text, v), c.converts) << c.text;
         if (c.converts) {

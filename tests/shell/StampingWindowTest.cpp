@@ -89,7 +89,8 @@ TEST_F(StampingWindowTest, TheColourPickerListsStandardExtendedAndSystemColoursB
                     {0xC0DCC0, "Money Green"},  {0xA4A0A0, "Medium Gray"},
                     {0xFF000000, "Scroll Bar"}, {0xFF00000F, "Button Face"},
                     {0xFF00001E, "Menu Bar"}};
-    for (const Entry& e : expected) {
+    for (int caseIndex = 0; const Entry& e : expected) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const int index = box.findText(U(e.name));
         ASSERT_GE(index, 0) << e.name;
         EXPECT_EQ(box.ColorAt(index), e.color) << e.name;

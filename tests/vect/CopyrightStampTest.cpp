@@ -98,7 +98,8 @@ TEST_F(CopyrightStampTest, PlacementFollowsTheMarginAndFrameOptions) {
         {true, true, 80, 900, 32, 1160},
         {true, false, 110, 110, 60, 1160},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         REzoreZuDidu v;
         v.CurrentBitmap().Setup(1000, 800, ie24RGB);
         TStampSettings s = settings;
@@ -147,6 +148,7 @@ TEST_F(CopyrightStampTest, SettingsReachTheTemplateAndTheSelectedObjectsOnly) {
     changed.AddSoftShadow = false;
     ApplyTextSettings(view, changed);
     for (int h : {-1, 1}) {
+        SCOPED_TRACE(::testing::PrintToString(h));
         const TVectShape& s = view.Shape(h);
         EXPECT_EQ(*s.Text, "(c) New") << h;
         EXPECT_EQ(s.PenColor, 0x000000FFu) << h; // the text colour wins over the font's

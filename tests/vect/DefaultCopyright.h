@@ -1,7 +1,7 @@
 #pragma once
 // The copyright object the stamping workflow adds with its default settings
 // (bottom margin, yellow italic "Times New Roman" with a soft shadow), made
-// by the workflow's own routine. Shared by the tests and the benchmark.
+// by the workflow's own routine.
 
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"

@@ -140,7 +140,8 @@ TEST_F(EditingTest, AClickSelectsOnlyWithinThePickDistanceInScreenPixels) {
         bool selects;
     } cases[] = {{100, 40, false}, {100, 20, true}, {200, 40, false}, {200, 20, true}};
     const int hobj = AddBox(100, 100, 160, 130, true);
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.SetZoom(c.zoom);
         view.SetViewXY(0, 0);
         view.SelectShape(hobj);
@@ -267,7 +268,8 @@ TEST_F(EditingTest, CtrlStraightensADraggedLineEnd) {
         int dx, dy;
         TPoint end;
     } cases[] = {{40, 100, {100, 200}}, {100, 20, {200, 100}}, {60, 50, {160, 160}}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.RemoveAllShapes();
         const int hobj = AddLine(100, 100, 110, 100);
         view.SelectShape(hobj);
@@ -342,7 +344,8 @@ TEST_F(EditingTest, GripsAreDrawnTranslucentAndTheCursorFollowsThem) {
                  {100, 130, crIEMoveX}, {150, 160, crIEMoveY}, {130, 102, crIEMove},
                  {150, 130, crIEHand}};
     view.SetViewCursor(crIEHand);
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.MouseMove(At(c.bx, c.by));
         EXPECT_EQ(view.ShownCursor(), c.cursor) << c.bx << "," << c.by;
     }

@@ -31,6 +31,7 @@ protected:
 
 TEST_F(MergeTest, GlyphsGoIntoTheColourAndNotIntoTheAlphaPlane) {
     for (TIELocation location : {ieTBitmap, ieMemory}) {
+        SCOPED_TRACE(::testing::PrintToString(location));
         REzoreZuDidu v;
         TIEBitmap& b = v.CurrentBitmap();
         b.Discard();
@@ -82,7 +83,8 @@ TEST_F(MergeTest, OtherFormatsMakeTheRoundTripAndKeepTheirFormat) {
     struct Case {
         TIEPixelFormat format;
     } cases[] = {{ie8p}, {ie8g}, {ie1g}, {ie32RGB}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         REzoreZuDidu v;
         TIEBitmap& b = v.CurrentBitmap();
         b.Setup(200, 100, ie24RGB);
@@ -145,7 +147,9 @@ TEST_F(MergeTest, TheAntialiasArgumentChoosesTheSupersampledPath) {
 
 TEST_F(MergeTest, TheWindowedBufferGivesThePixelsOfTheWholeBuffer) {
     for (bool antialias : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(antialias));
         for (uint8_t supersample : {0, 1}) {
+            SCOPED_TRACE(::testing::PrintToString(supersample));
             REzoreZuDidu limited, whole;
             for (REzoreZuDidu* v : {&limited, &whole}) {
                 v->CurrentBitmap().Setup(320, 160, ie24RGB);
@@ -168,6 +172,7 @@ TEST_F(MergeTest, TheWindowedBufferGivesThePixelsOfTheWholeBuffer) {
 
 TEST_F(MergeTest, ABandOfRowsGivesThePixelsOfTheRoundTrip) {
     for (bool antialias : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(antialias));
         REzoreZuDidu direct, band;
         band.CurrentBitmap().Discard();
         band.CurrentBitmap().Relocate(ieMemory);

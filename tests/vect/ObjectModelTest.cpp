@@ -79,7 +79,8 @@ TEST_F(ObjectModelTest, OnlyTheHighestHandleIsGivenOutAgain) {
         int removed;
         int next;
     } cases[] = {{0, 2}, {1, 1}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.RemoveAllShapes();
         view.SetShapeKind(-1, vkBox);
         ASSERT_EQ(view.AddShape(), 0);
@@ -337,7 +338,8 @@ TEST_F(ObjectModelTest, SetShapeInteractKeepsTheFirstNewlySetMode) {
         {oiSelect, oiSelect, oiSelect}, // equal: nothing happens
         {oiSelect, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.SetShapeInteract(0);
         view.SetShapeInteract(c.before);
         view.SetShapeInteract(c.flags);

@@ -69,7 +69,8 @@ TEST_F(RenderTest, AnOutlineMovesLeftAlignedTextByThePenRoom) {
         int penWidth;
         int shift; // Round((PenWidth + 1) x zoom)
     } cases[] = {{1, 2}, {2, 3}, {4, 5}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         auto draw = [&](uint8_t penStyle) {
             REzoreZuDidu v;
             v.CurrentBitmap().Setup(300, 60, ie24RGB);
@@ -134,7 +135,8 @@ TEST_F(RenderTest, OnlyTranslucentShadowedOrHighlightedObjectsUseTheBuffer) {
         {vkText, 255, true, false, true},   {vkBox, 128, false, false, false},
         {vkBox, 255, false, true, true},    {vkEllipse, 255, true, false, true},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         REzoreZuDidu v;
         v.CurrentBitmap().Setup(100, 60, ie24RGB);
         FillImage(v.CurrentBitmap(), kWhite);
@@ -266,7 +268,8 @@ TEST_F(RenderTest, EveryKindDrawsInItsBox) {
         {vkPicture, {21, 21}, {45, 45}},  // no picture: crossed rectangle
         {vkPolyline, {30, 30}, {21, 39}}, // a diagonal scaled from its base
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         REzoreZuDidu v;
         v.CurrentBitmap().Setup(60, 60, ie24RGB);
         FillImage(v.CurrentBitmap(), kWhite);
@@ -391,7 +394,8 @@ TEST_F(RenderTest, ScreenPassWithTheWindowedBufferMatchesTheWholeBuffer) {
         double zoom;
         int viewX, viewY;
     } cases[] = {{100, 0, 0}, {250, 37, 21}, {33, 0, 0}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         REzoreZuDidu limited, whole;
         whole.LimitObjectBuffer = false;
         for (REzoreZuDidu* v : {&limited, &whole}) {

@@ -171,7 +171,8 @@ TEST(SoftShadowTest, MatchesTheReferenceRules) {
         {1, 0, 12.0, 30, MakeRGB(1, 2, 3), 30, 20, 35, 25},    // reach beyond the blur region
     };
     unsigned seed = 1;
-    for (const Settings& s : cases) {
+    for (int caseIndex = 0; const Settings& s : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         Picture expected = RandomPicture(80, 60, seed++);
         Picture input = expected;
         TIEBitmap bitmap;
@@ -233,7 +234,8 @@ TEST(SoftShadowTest, Margins) {
         {-7, 3, 0.0, 24}, {0, 0, 6.0, 30}, // the supersampled default: 15 image pixels
         {0, 0, 0.1, 1},                    // never below 1
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         EXPECT_EQ(SoftShadowMargin(c.ox, c.oy, c.radius), c.margin)
             << c.ox << "," << c.oy << " r " << c.radius;
         TIEBitmap b(20, 20, ie24RGB);

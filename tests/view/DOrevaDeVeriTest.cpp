@@ -45,7 +45,8 @@ TEST_F(ViewTest, EmptyMeansSmallerThanTwoInBothDirections) {
         int w, h;
         bool empty;
     } cases[] = {{1, 1, true}, {2, 1, false}, {1, 2, false}, {0, 0, true}, {5, 5, false}};
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         view.CurrentBitmap().Setup(c.w, c.h, ie24RGB);
         EXPECT_EQ(view.IsEmptyImage(), c.empty) << c.w << " x " << c.h;
     }

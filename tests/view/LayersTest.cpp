@@ -142,7 +142,8 @@ TEST_F(LayersTest, OffsetLayersMergeIntoTheirCoveringRectangle) {
         {0, 25, kBackground, 0},  // bottom-left corner: nobody
         {9, 15, kBackground, 0},  // lower's columns, below it
     };
-    for (const Probe& p : probes) {
+    for (int caseIndex = 0; const Probe& p : probes) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         EXPECT_EQ(Merged().GetRGB(p.x, p.y), p.color) << p.x << "," << p.y;
         EXPECT_EQ(Merged().GetAlpha(p.x, p.y), p.alpha) << p.x << "," << p.y;
     }

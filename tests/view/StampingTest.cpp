@@ -172,6 +172,8 @@ TEST_F(StampTest, DirectModeLeavesThePictureAloneOutsideTheCharacters) {
 
 TEST_F(StampTest, DirectModeTextSizeFollowsTheWidth) {
     for (auto [width, points] : {std::pair{2000, 24}, std::pair{2001, 48}}) {
+        SCOPED_TRACE(::testing::Message() << "width=" << ::testing::PrintToString(width)
+                                          << " points=" << ::testing::PrintToString(points));
         DOrevaDeVeri wide;
         LoadPicture(wide, width, 120);
         ASSERT_TRUE(StampDirect(wide, settings, feedback));

@@ -91,6 +91,7 @@ TEST(BmpReader, TopDownEqualsBottomUpIncludingAlpha) {
 
 TEST(BmpReader, FourthBytesAllZeroOrAllOpaqueGiveNoAlpha) {
     for (uint8_t value : {uint8_t{0}, uint8_t{255}}) {
+        SCOPED_TRACE(::testing::PrintToString(value));
         auto loaded = Load(ThirtyTwoBit(value, value, value, value).Bytes(), true);
         ASSERT_FALSE(loaded->io.AbortFlag);
         EXPECT_FALSE(loaded->Bitmap().HasAlphaPlane()) << int(value);
@@ -118,7 +119,8 @@ TEST(BmpReader, OneBitPalettes) {
         {white, black, ie1g, black, white}, // inverted so that 1 means white
         {red, blue, ie24RGB, blue, red},    // any other pair keeps its colours
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         f.Palette = Concat(
             {Quad(c.Entry0.r, c.Entry0.g, c.Entry0.b), Quad(c.Entry1.r, c.Entry1.g, c.Entry1.b)});
         auto loaded = Load(f.Bytes());
@@ -138,6 +140,7 @@ TEST(BmpReader, OneBitPalettes) {
 
 TEST(BmpReader, LongHeadersAreFollowedByTheirPalette) {
     for (int headerSize : {52, 56, 64, 108, 124}) {
+        SCOPED_TRACE(::testing::PrintToString(headerSize));
         TBmpFixture f;
         f.HeaderSize = headerSize;
         f.BitCount = 8;

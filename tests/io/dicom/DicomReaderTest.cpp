@@ -119,6 +119,7 @@ TEST(DicomDictionary, KnownContextAndDelimitationTags) {
 
 TEST(DicomReader, WithoutPreambleReadsFromTheFirstByte) {
     for (bool preamble : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(preamble));
         TDicomFixture f =
             GreyRow(TSyntax::ExplicitLittle, kExplicitLittle, {0, 100, 200}, preamble);
         auto loaded = Load(f.Bytes());
@@ -217,6 +218,7 @@ TEST(DicomReader, BigEndianWordsOfThirtyTwoBitSamples) {
 
 TEST(DicomReader, ColourPlanesAndOneBitData) {
     for (int planar : {0, 1}) {
+        SCOPED_TRACE(::testing::PrintToString(planar));
         TDicomFixture f(TSyntax::ExplicitLittle, kExplicitLittle);
         f.Image(1, 2, 8, 8, 3, "RGB");
         f.UnsignedShort(0x0028, 0x0006, static_cast<uint16_t>(planar));
@@ -308,6 +310,7 @@ TEST(LosslessJpeg, EveryPredictorWithAndWithoutRestarts) {
             samples.push_back(static_cast<uint16_t>((x * 9001 + y * 4099 + x * y * 31) & 0xFFF));
     for (int predictor = 1; predictor <= 7; ++predictor) {
         for (int restart : {0, 3, 7}) {
+            SCOPED_TRACE(::testing::PrintToString(restart));
             const auto coded = EncodeLosslessJpeg(samples, w, h, 1, 12, predictor, restart);
             TDicomFrame frame;
             ASSERT_TRUE(DecodeLosslessJpeg(coded, frame)) << predictor << " " << restart;
@@ -383,6 +386,7 @@ TEST(DicomCorpus, CompressedSlicesMatchTheReferences) {
     auto native = Load(ReadFile(CorpusFile("dcm/MR_small_implicit.dcm")));
     for (const char* name : {"dcm/MR_small_RLE.dcm", "dcm/MR_small_jpeg_ls_lossless.dcm",
                              "dcm/MR_small_jp2klossless.dcm"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         auto coded = Load(ReadFile(CorpusFile(name)));
         ASSERT_FALSE(coded->io.AbortFlag) << name;
         ASSERT_EQ(coded->Bitmap().Width(), 64) << name;
@@ -393,6 +397,7 @@ TEST(DicomCorpus, CompressedSlicesMatchTheReferences) {
     }
     for (const char* name : {"SC_rgb_rle.dcm", "SC_rgb_jpeg_gdcm.dcm", "MR_small_RLE.dcm",
                              "SC_rgb_jls_lossy_line.dcm", "JPEG-lossy.dcm"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         auto loaded = Load(ReadFile(CorpusFile(std::string("dcm/") + name)));
         ASSERT_FALSE(loaded->io.AbortFlag) << name;
         const TReference ref =

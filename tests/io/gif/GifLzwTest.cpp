@@ -58,6 +58,7 @@ TEST(GifLzw, RoundTripsEveryDepthAndShape) {
         const auto pixels = Noise(static_cast<size_t>(c.width) * c.height, c.bits,
                                   static_cast<unsigned>(c.width * 31 + c.bits), c.runBias);
         for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(interlaced));
             const auto bytes = Encode(pixels, c.width, c.height, c.bits, interlaced);
             EXPECT_EQ(bytes[0], std::max(c.bits, 2));
             std::vector<uint8_t> out;

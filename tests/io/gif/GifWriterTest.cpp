@@ -117,6 +117,7 @@ TEST(GifWriter, BilevelAndPaletteSourcesKeepTheirPixels) {
     for (int x = 0; x < 19; x += 3)
         bilevel.SetBit(x, x % 5, true);
     for (int bits : {1, 8}) {
+        SCOPED_TRACE(::testing::PrintToString(bits));
         params.BitsPerSample = bits;
         const auto back = ReadBack(Write(bilevel, params).Bytes, false);
         EXPECT_EQ(back->Bitmap.PixelFormat(), bits == 1 ? ie1g : ie24RGB);

@@ -190,7 +190,8 @@ TEST(IconReader, PngEntryAndPngFileLoadThroughThePngReader) {
     image.Height = 2;
     image.Raw = png.Data();
     // In a directory entry, and as the whole file (favicons often are).
-    for (const std::vector<uint8_t>& file : {IconFile({image}), png.Data()}) {
+    for (int caseIndex = 0; const std::vector<uint8_t>& file : {IconFile({image}), png.Data()}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         auto loaded = Load(file);
         ASSERT_FALSE(loaded->io.AbortFlag);
         EXPECT_EQ(loaded->io.Params().FileFormat, iofICO);

@@ -88,6 +88,7 @@ TEST(J2kHeader, ReadsTheNumbersOfJp2AndCodeStreams) {
     TFixtureComponent gray;
     gray.Samples.assign(12 * 10, 5);
     for (bool jp2 : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(jp2));
         TJ2kHeader header;
         ASSERT_TRUE(Read(EncodeFixture({gray}, 12, 10, OPJ_CLRSPC_GRAY, jp2), header));
         EXPECT_EQ(header.Container, jp2 ? TJ2kContainer::Jp2 : TJ2kContainer::CodeStream);
@@ -184,7 +185,8 @@ TEST(J2kHeader, ClaimsBeyondWhatTheBytesCarryAreNotDecoded) {
         {"bytes before the first tile-part that OpenJPEG would search through",
          spec([](TSizSpec& s) { s.Garbage.assign(40, 0xFF); }), false},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TJ2kHeader header;
         ASSERT_TRUE(Read(CodeStream(c.Spec), header)) << c.Name;
         EXPECT_EQ(J2kDecodeAcceptable(header), c.Acceptable) << c.Name;

@@ -47,7 +47,7 @@ TEST(J2kOptions, TextHasAFullStopWhateverTheLocale) {
         {0.123456789012345678, 0, "rate=0.123456789012346 prg=lrcp"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(J2kOptionsText(c.Rate, c.Order), c.Text);
+        EXPECT_EQ(J2kOptionsText(c.Rate, c.Order), c.Text) << c.Text;
 }
 
 TEST(J2kOptions, ParsedTextGivesTheEncoderSettings) {
@@ -72,7 +72,8 @@ TEST(J2kOptions, ParsedTextGivesTheEncoderSettings) {
         {"rate=0,5 prg=xyz", true, 0}, // not a number: the default rate
         {"", true, 0},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const TJ2kEncoderOptions options = ParseJ2kOptions(c.Text);
         EXPECT_EQ(options.Lossless(), c.Lossless) << c.Text;
         EXPECT_FLOAT_EQ(options.CompressionRatio(), c.Ratio) << c.Text;

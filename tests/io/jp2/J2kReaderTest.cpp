@@ -29,7 +29,8 @@ TEST(J2kReader, Jp2LoadsAt300DpiWhateverItsResolutionBoxSays) {
         AddToJp2Header(plain, MakeBox("res ", MakeBox("resc", resolution)));
     const std::vector<uint8_t> withDisplay =
         AddToJp2Header(plain, MakeBox("res ", MakeBox("resd", resolution)));
-    for (const auto* bytes : {&file, &withDisplay}) {
+    for (int caseIndex = 0; const auto* bytes : {&file, &withDisplay}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap bitmap;
         TIOParamsVals params;
         params.SetResolutionX(72);
@@ -75,7 +76,8 @@ TEST(J2kReader, PrecisionIsReducedByTheShiftRule) {
         {9, false, 511, 255}, {16, false, 0x1234, 0x12}, {32, false, -1, 255},
         {8, true, -128, 0},   {8, true, 127, 255},       {12, true, 0, 128},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         EXPECT_EQ(J2kSampleTo8(c.Sample, c.Precision, c.Signed), c.Expected)
             << c.Precision << (c.Signed ? " signed " : " ") << c.Sample;
     }
@@ -104,6 +106,7 @@ TEST(J2kReader, SubsampledYCbCrIsStretchedToFullSize) {
     auto cr = Component(kWidth / 2, kHeight / 2, 8, [](uint32_t, uint32_t) { return 200; });
     cb.Dx = cb.Dy = cr.Dx = cr.Dy = 2;
     for (bool jp2 : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(jp2));
         std::vector<uint8_t> bytes =
             EncodeFixture({luma, cb, cr}, kWidth, kHeight, OPJ_CLRSPC_SYCC, jp2);
         TIEBitmap bitmap;
@@ -158,7 +161,8 @@ TEST(J2kReader, OpacityComponentBecomesTheAlphaPlane) {
         EncodeFixture({red, green, blue, opacity}, 4, 4, OPJ_CLRSPC_SRGB, true),
         EncodeFixture({red, green, blue, opacity}, 4, 4, OPJ_CLRSPC_SRGB, false),
     };
-    for (const auto& bytes : files) {
+    for (int caseIndex = 0; const auto& bytes : files) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap bitmap;
         TIOParamsVals params;
         ASSERT_TRUE(ReadBytes(bytes, bitmap, params));
@@ -245,7 +249,8 @@ TEST(J2kReader, RefusedStreamsLeaveTheBitmap) {
         {"CIELab colour space", WithEnumeratedColorSpace(goodRgb, 14)},
         {"RGB named for one component", WithEnumeratedColorSpace(good, 16)},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap bitmap(2, 3, ie24RGB);
         bitmap.SetRGB(1, 1, TRGB{1, 2, 3});
         TIOParamsVals params;
@@ -259,6 +264,7 @@ TEST(J2kReader, RefusedStreamsLeaveTheBitmap) {
 TEST(J2kReader, ProbesReadTheSignaturesAndRestoreThePosition) {
     const auto gray = Component(4, 4, 8, [](uint32_t, uint32_t) { return 1; });
     for (bool jp2 : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(jp2));
         const std::vector<uint8_t> bytes = EncodeFixture({gray}, 4, 4, OPJ_CLRSPC_GRAY, jp2);
         TSpanStream stream{std::span<const uint8_t>(bytes)};
         EXPECT_EQ(IsJp2Stream(stream), jp2);

@@ -52,6 +52,7 @@ TEST(J2kWriter, RateOneRoundTripsLosslessly) {
     FillPattern(source, 37, 23);
     source.SetRGB(5, 5, TRGB{255, 0, 7});
     for (int formatIndex : {j2kJp2File, j2kCodeStream}) {
+        SCOPED_TRACE(::testing::PrintToString(formatIndex));
         TIOParamsVals params;
         params.J2000Rate = 1.0;
         const std::vector<uint8_t> bytes = Write(source, params, formatIndex);
@@ -94,6 +95,7 @@ TEST(J2kWriter, SmallerRatesGiveSmallerStreams) {
     const double uncompressed = 128.0 * 128 * 3;
     size_t previous = SIZE_MAX;
     for (double rate : {1.0, 0.5, 0.1, 0.01}) {
+        SCOPED_TRACE(::testing::PrintToString(rate));
         TIOParamsVals params;
         params.J2000Rate = rate;
         const std::vector<uint8_t> bytes = Write(source, params, j2kCodeStream);
@@ -121,6 +123,7 @@ TEST(J2kWriter, BlackAndWhiteWritesOneComponentOfPrecisionOne) {
         for (int x = 0; x < 19; ++x)
             source.SetBit(x, y, (x * 3 + y) % 5 == 0);
     for (int formatIndex : {j2kJp2File, j2kCodeStream}) {
+        SCOPED_TRACE(::testing::PrintToString(formatIndex));
         TIOParamsVals params;
         params.J2000ColorSpace = 1;
         params.BitsPerSample = 8;
@@ -155,7 +158,8 @@ TEST(J2kWriter, GreyComesFromTheWeightsAndIsScaledToMaxval) {
         {1, {100, 100, 100}, 8, 100},
         {4, {100, 100, 100}, 8, 100},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap source(3, 2, ie24RGB);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
@@ -195,6 +199,7 @@ TEST(J2kWriter, TransparencyAddsAnOpacityComponent) {
     TIEBitmap source;
     FillPattern(source, 9, 9);
     for (int formatIndex : {j2kJp2File, j2kCodeStream}) {
+        SCOPED_TRACE(::testing::PrintToString(formatIndex));
         TIOParamsVals params;
         const std::vector<uint8_t> opaque = Write(source, params, formatIndex);
         EXPECT_EQ(HeaderOf(opaque).Components.size(), 3u);
@@ -220,6 +225,7 @@ TEST(J2kWriter, ProgressionOrderReachesTheCodingStyle) {
     TIEBitmap source;
     FillPattern(source, 16, 16);
     for (uint8_t order : {0, 1}) {
+        SCOPED_TRACE(::testing::PrintToString(order));
         TIOParamsVals params;
         params.J2000ProgressionOrder = order;
         const std::vector<uint8_t> bytes = Write(source, params, j2kCodeStream);
@@ -246,7 +252,8 @@ TEST(J2kWriter, TinyPicturesAndOtherPixelFormatsAreWritten) {
     one.SetRGB(0, 0, TRGB{9, 8, 7});
     TIEBitmap gray(5, 3, ie8g);
     gray.FillAll(77);
-    for (TIEBitmap* source : {&one, &gray}) {
+    for (int caseIndex = 0; TIEBitmap * source : {&one, &gray}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIOParamsVals params;
         const std::vector<uint8_t> bytes = Write(*source, params, j2kJp2File);
         TIEBitmap back;
@@ -261,6 +268,7 @@ TEST(J2kWriter, TinyPicturesAndOtherPixelFormatsAreWritten) {
 // then decode from there.
 TEST(J2kWriter, FrontEndRoundTripsThroughMemory) {
     for (TIOFormatId format : {iofJP2, iofJ2K}) {
+        SCOPED_TRACE(::testing::PrintToString(format));
         TIEImageIO io;
         FillPattern(*io.IEBitmap(), 20, 10);
         io.Params().J2000Rate = 1;

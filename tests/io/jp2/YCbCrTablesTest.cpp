@@ -17,7 +17,8 @@ TEST(YCbCrTables, HoldTheRoundedProductsOfTheChromaOffsets) {
         {128, 0, 0, 0, 0},       {200, 101, 128, -51, -25}, {255, 178, 225, -91, -44},
         {3, -175, -222, 89, 43}, // 1.772 x -125 is -221.5 exactly
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         EXPECT_EQ(t.CrR[c.Index], c.CrR) << c.Index;
         EXPECT_EQ(t.CbB[c.Index], c.CbB) << c.Index;
         EXPECT_EQ(t.CrG[c.Index], c.CrG) << c.Index;

@@ -28,6 +28,7 @@ class Orientations : public ::testing::TestWithParam<TCase> {};
 TEST_P(Orientations, MovesTheCorners) {
     const TCase& c = GetParam();
     for (const TIEPixelFormat format : {ie24RGB, ie8g}) {
+        SCOPED_TRACE(::testing::PrintToString(format));
         TIEBitmap b(5, 3, format);
         b.FillAll(0);
         auto put = [&](int x, int y, TCorner corner) {

@@ -102,6 +102,8 @@ TEST(JpegCodec, NativeFormatKeepsGreyAndCmyk) {
     original.CopyFrom(*io.IEBitmap());
     for (const auto& [space, format] :
          {std::pair{uint8_t{1}, ie8g}, std::pair{uint8_t{3}, ieCMYK}}) {
+        SCOPED_TRACE(::testing::Message() << "space=" << ::testing::PrintToString(space)
+                                          << " format=" << ::testing::PrintToString(format));
         io.IEBitmap()->CopyFrom(original);
         io.Params().JpegColorSpace = space;
         Load(io, Save(io));
@@ -129,8 +131,9 @@ TEST(JpegCodec, DensityRules) {
         bool Jfif;
         int Expected;
     };
-    for (const TCase c : {TCase{1, 72, true, 72}, TCase{2, 118, true, 299}, TCase{0, 1, true, 300},
-                          TCase{0, 1, false, 300}}) {
+    for (int caseIndex = 0; const TCase c : {TCase{1, 72, true, 72}, TCase{2, 118, true, 299},
+                                             TCase{0, 1, true, 300}, TCase{0, 1, false, 300}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TJpegSpec spec;
         spec.WriteJfif = c.Jfif;
         spec.DensityUnit = c.Unit;
@@ -164,7 +167,9 @@ TEST(JpegCodec, AutomaticScaleChoosesTheLargestFittingReduction) {
     struct TCase {
         int Width, Height, Denominator;
     };
-    for (const TCase c : {TCase{200, 150, 8}, TCase{201, 150, 4}, TCase{1600, 1200, 1}}) {
+    for (int caseIndex = 0;
+         const TCase c : {TCase{200, 150, 8}, TCase{201, 150, 4}, TCase{1600, 1200, 1}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEImageIO io;
         io.Params().JpegScale = 0;
         io.Params().Width = c.Width;
@@ -180,6 +185,7 @@ TEST(JpegCodec, AutomaticScaleChoosesTheLargestFittingReduction) {
 TEST(JpegCodec, StartOfImageIsSearchedWithin150Bytes) {
     const std::vector<uint8_t> file = MakeJpeg(TJpegSpec{});
     for (const size_t garbage : {size_t{1}, size_t{149}, size_t{150}, size_t{400}}) {
+        SCOPED_TRACE(::testing::PrintToString(garbage));
         std::vector<uint8_t> bytes(garbage, 0x20);
         bytes.insert(bytes.end(), file.begin(), file.end());
         TIEImageIO io;
@@ -220,6 +226,7 @@ TEST(JpegCodec, DamagedFilesFailWithoutThrowing) {
     const std::vector<uint8_t> file = MakeJpeg(TJpegSpec{});
     TIEImageIO io;
     for (const size_t length : {size_t{3}, size_t{20}, size_t{100}}) {
+        SCOPED_TRACE(::testing::PrintToString(length));
         const std::vector<uint8_t> head(file.begin(), file.begin() + length);
         EXPECT_NO_THROW(Load(io, head));
         EXPECT_TRUE(io.AbortFlag) << length;
@@ -403,6 +410,7 @@ TEST(IptcBlock, BuildAndParseBothForms) {
     iptc.Add(2, 80, {});
     iptc.Add(2, 120, std::vector<uint8_t>(40000, 'x'));
     for (const bool header : {true, false}) {
+        SCOPED_TRACE(::testing::PrintToString(header));
         const std::vector<uint8_t> block = BuildIptcBlock(iptc, header);
         EXPECT_EQ(block.size() % 2, 0u);
         TIEIPTCInfoList parsed;

@@ -91,6 +91,7 @@ TEST(MetafileImport, DrawingStopsWhenThePictureIsCoveredTooOften) {
     // A few dozen layers draw in full; hundreds of picture-sized shapes stop
     // partway, keep what was drawn and fail.
     for (int layers : {40, 400}) {
+        SCOPED_TRACE(::testing::PrintToString(layers));
         TEmfFixture emf(1000, 1000);
         SolidBrush(emf, 1, kRed);
         for (int i = 0; i < layers; ++i)
@@ -115,8 +116,10 @@ TEST(MetafileImport, SizeRules) {
     struct TCase {
         int Width, Height, WantWidth, WantHeight;
     };
-    for (const TCase c : {TCase{30, 70, 30, 70}, TCase{-1, 50, 100, 50}, TCase{100, -1, 100, 50},
+    for (int caseIndex = 0;
+         const TCase c : {TCase{30, 70, 30, 70}, TCase{-1, 50, 100, 50}, TCase{100, -1, 100, 50},
                           TCase{-1, -1, 200, 100}, TCase{16000, -1, 8000, 4000}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap bitmap;
         TIOParamsVals params;
         bool abort = false;
@@ -294,7 +297,8 @@ TEST(MetafilePlayer, ShapesOfBothFormats) {
          {20, 20},
          {50, 50}},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         std::vector<uint8_t> bytes;
         if (c.Enhanced) {
             TEmfFixture emf(100, 100);

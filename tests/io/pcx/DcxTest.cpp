@@ -136,6 +136,8 @@ TEST(DcxReader, PageEndsAtTheNextLargerOffsetWhateverTheTableOrder) {
     file.insert(file.end(), first.begin(), first.end());
     file.insert(file.end(), second.begin(), second.end());
     for (const auto& [index, red] : {std::pair{0, 22}, std::pair{1, 11}}) {
+        SCOPED_TRACE(::testing::Message() << "index=" << ::testing::PrintToString(index)
+                                          << " red=" << ::testing::PrintToString(red));
         TMemoryStream stream(file);
         TIEBitmap bitmap;
         TIOParamsVals params;
@@ -170,7 +172,8 @@ TEST(DcxCheck, AcceptsOnlyTablesInsideTheStreamAndRestoresThePosition) {
         {"offset far outside", with(4, 0xFFFFFFF0u)},
         {"table cut off", Bytes(valid.begin(), valid.begin() + 6)},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TMemoryStream stream(c.File);
         EXPECT_FALSE(IsDcxStream(stream)) << c.Name;
         EXPECT_EQ(stream.Position(), 0) << c.Name;

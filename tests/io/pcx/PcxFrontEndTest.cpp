@@ -62,6 +62,7 @@ TEST(PcxFrontEnd, FilesSavedByExtensionLoadBack) {
         fs::path(::testing::TempDir()) / ("vellinor_pcx_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     for (const char* name : {"picture.pcx", "pages.dcx"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         TIEImageIO io;
         // An 8-bit grey picture: the PCX save turns it into ie24RGB first.
         TIEBitmap& source = *io.IEBitmap();

@@ -44,7 +44,8 @@ TEST(PcxLineDecoder, StopsAtTheEndOfTheDataAndZeroesTheRest) {
         {"count without value", {4, 0xC3}, {4, 0, 0, 0}},
         {"nothing", {}, {0, 0, 0, 0}},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TPcxLineDecoder decoder(c.Data, true);
         bool complete = true;
         EXPECT_EQ(Decode(decoder, 4, &complete), c.Expected) << c.Name;
@@ -75,7 +76,8 @@ TEST(PcxLineEncoder, CodesSingleHighValuesLongRunsAndOddCounts) {
         {"a pair is a run", {9, 9, 1, 2}, {194, 9, 1, 2}},
         {"odd count gets a trailing 0", {1, 2, 3}, {1, 2, 3, 0}},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         Bytes out;
         EncodePcxLine(c.Samples, static_cast<int>(c.Samples.size()), 1, 0, out);
         EXPECT_EQ(out, c.Expected) << c.Name;

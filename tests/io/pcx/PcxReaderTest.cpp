@@ -155,7 +155,8 @@ TEST(PcxReader, ResolutionsWithAZeroBecomeTheDefaultTogether) {
         {0, 96, DefaultResolution, DefaultResolution},
         {72, 96, 72, 96},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TPcxFixture f;
         f.HorizontalDpi = c.X;
         f.VerticalDpi = c.Y;
@@ -212,7 +213,8 @@ TEST(PcxReader, RefusesBadHeadersAndLeavesTheBitmap) {
              f.Width = f.Height = f.BytesPerLine = 20000;
          })},
     };
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         auto r = std::make_unique<testing::TPcxRead>();
         r->Bitmap.Setup(1, 1, ie8g);
         const Bytes bytes = c.Fixture.Bytes();

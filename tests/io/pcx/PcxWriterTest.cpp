@@ -86,6 +86,7 @@ TEST(PcxWriter, OneBitRoundTripsRawAndRle) {
         for (int x = 0; x < 19; ++x)
             source.SetBit(x, y, (x * x + y) % 3 == 0);
     for (const int compression : {0, 1}) {
+        SCOPED_TRACE(::testing::PrintToString(compression));
         TIOParamsVals params;
         SetDepth(params, 1, 1, compression);
         const Bytes file = WritePcx(source, params);
@@ -181,7 +182,8 @@ TEST(PcxWriter, DepthsTheFormatLacksGoToTheNextOneThatHoldsThem) {
         uint8_t FileBits, FilePlanes;
     };
     const TCase cases[] = {{2, 1, 4, 1}, {16, 1, 8, 3}, {8, 4, 8, 3}, {0, 0, 8, 3}};
-    for (const TCase& c : cases) {
+    for (int caseIndex = 0; const TCase& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIEBitmap source;
         Paint(source, 3, 3, Colors(5));
         TIOParamsVals params;
@@ -196,6 +198,7 @@ TEST(PcxWriter, CountingStreamSeesTheSameBytesAsAMemoryStream) {
     TIEBitmap source;
     Paint(source, 41, 17, Colors(300));
     for (const int bits : {1, 4, 8}) {
+        SCOPED_TRACE(::testing::PrintToString(bits));
         TIOParamsVals params;
         SetDepth(params, bits, bits == 8 ? 3 : 1, 1);
         const Bytes file = WritePcx(source, params);

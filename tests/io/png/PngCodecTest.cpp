@@ -208,6 +208,7 @@ TEST(PngCodec, FourBitGreyLoadsAsRgbWithItsDepth) {
 
 TEST(PngCodec, PaletteWithTrnsLoadsWithAlpha) {
     for (const int depth : {1, 4, 8}) {
+        SCOPED_TRACE(::testing::PrintToString(depth));
         TPngSpec spec;
         spec.ColorType = PNG_COLOR_TYPE_PALETTE;
         spec.Depth = depth;
@@ -322,6 +323,7 @@ TEST(PngCodec, CorruptFilesFailWithoutThrowing) {
     io.IEBitmap()->Setup(8, 8, ie24RGB);
     std::vector<uint8_t> file = Save(io);
     for (size_t at : {size_t{0}, size_t{12}, size_t{20}, file.size() - 10}) {
+        SCOPED_TRACE(::testing::PrintToString(at));
         std::vector<uint8_t> bad = file;
         bad[at] ^= 0x55;
         EXPECT_NO_THROW(Load(io, bad));

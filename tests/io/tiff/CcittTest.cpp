@@ -84,6 +84,7 @@ TRows SampleRows(int width, int count, unsigned seed) {
 
 TEST(CcittCodes, EveryColourTableIsAPrefixCode) {
     for (bool black : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(black));
         std::vector<TCcittCode> all;
         for (auto t : {black ? CcittBlackTerminating() : CcittWhiteTerminating(),
                        black ? CcittBlackMakeup() : CcittWhiteMakeup(), CcittExtendedMakeup()})
@@ -181,7 +182,9 @@ TEST(CcittDecoder, GarbageNeverReadsOutsideItsRow) {
         for (auto& b : strip)
             b = static_cast<uint8_t>(random());
         const int width = static_cast<int>(random() % 3000) + 1;
-        for (auto scheme : {TCcittScheme::ModifiedHuffman, TCcittScheme::T4, TCcittScheme::T6}) {
+        for (int caseIndex = 0;
+             auto scheme : {TCcittScheme::ModifiedHuffman, TCcittScheme::T4, TCcittScheme::T6}) {
+            SCOPED_TRACE("case " + std::to_string(caseIndex++));
             TCcittDecoder decoder(strip, width, scheme, round % 2 == 0, 1 + round % 2);
             std::vector<uint8_t> row(static_cast<size_t>(width + 7) / 8 + 1, 0xAB);
             for (int r = 0; r < 20; ++r)

@@ -121,6 +121,8 @@ void ExpectSameFields(const std::map<std::string, std::string>& a,
                       const std::map<std::string, std::string>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, value] : a) {
+        SCOPED_TRACE(::testing::Message() << "name=" << ::testing::PrintToString(name)
+                                          << " value=" << ::testing::PrintToString(value));
         const std::string& other = b.at(name);
         std::istringstream x(value), y(other);
         std::string p, q;
@@ -465,9 +467,11 @@ TEST(ExifRational, DenominatorShrinksUntilTheNumeratorFits) {
         double Value;
         uint32_t Numerator, Denominator;
     };
-    for (const TCase& c : {TCase{0.5, 500000, 1000000}, TCase{1.0 / 3, 333333, 1000000},
+    for (int caseIndex = 0;
+         const TCase& c : {TCase{0.5, 500000, 1000000}, TCase{1.0 / 3, 333333, 1000000},
                            TCase{2147.49, 214749000, 100000}, TCase{72, 72000000, 1000000},
                            TCase{0, 0, 1}, TCase{5e9, 4294967295u, 1}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         uint32_t n = 0, d = 0;
         DoubleToRational(c.Value, n, d);
         EXPECT_EQ(n, c.Numerator) << c.Value;

@@ -130,7 +130,8 @@ TEST(TiffWriter, LzwColourHasPredictorAndSortedTags) {
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(entries[i - 1].Tag, entries[i].Tag);
     // Values longer than their field sit at even offsets.
-    for (const auto& e : entries) {
+    for (int caseIndex = 0; const auto& e : entries) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const int64_t at = file.Directory.ValuePosition(e);
         if (at >= 0) {
             EXPECT_EQ(at % 2, 0) << e.Tag;
@@ -147,7 +148,8 @@ TEST(TiffWriter, StripsHoldAboutHalfAMegabyte) {
         size_t Strips;
         int64_t RowsPerStrip;
     };
-    for (const TCase& c : {TCase{0, 7, 58}, TCase{8, 7, 58}, TCase{9, 1, 350}}) {
+    for (int caseIndex = 0; const TCase& c : {TCase{0, 7, 58}, TCase{8, 7, 58}, TCase{9, 1, 350}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TIOParamsVals params;
         params.TiffCompression = c.Compression;
         const std::vector<uint8_t> bytes = Save(*source, params);
@@ -165,6 +167,7 @@ TEST(TiffWriter, StripsHoldAboutHalfAMegabyte) {
 // says so in the parameters.
 TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
     for (uint8_t compression : {1, 4, 7}) {
+        SCOPED_TRACE(::testing::PrintToString(compression));
         auto source = Picture(200);
         TIOParamsVals params;
         params.TiffCompression = compression;
@@ -184,6 +187,7 @@ TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
             source->SetRGB(x, y,
                            TRGB{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 90});
     for (uint8_t compression : {7, 6}) {
+        SCOPED_TRACE(::testing::PrintToString(compression));
         TIOParamsVals params;
         params.TiffCompression = compression;
         const auto bytes = Save(*source, params);
@@ -235,6 +239,7 @@ TEST(TiffWriter, AlphaBecomesAFourthUnassociatedSample) {
 
 TEST(TiffWriter, WritesTheSameBytesIntoACountingStream) {
     for (uint8_t compression : {0, 5, 8, 9}) {
+        SCOPED_TRACE(::testing::PrintToString(compression));
         auto source = Picture(0, 300, 200);
         TIOParamsVals params;
         params.TiffCompression = compression;
@@ -276,8 +281,10 @@ TEST(TiffWriter, AppendAtFrameIndexZeroMakesTheFirstPage) {
 TEST(TiffWriter, AppendRefusesBigEndianAndOtherStreams) {
     auto a = Picture(0, 4, 4);
     TIOParamsVals params;
-    for (const std::vector<uint8_t>& bytes :
+    for (int caseIndex = 0;
+         const std::vector<uint8_t>& bytes :
          {TTiffBuilder(true).Bytes(), std::vector<uint8_t>{'B', 'M', 0, 0, 0, 0, 0, 0, 0}}) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TMemoryStream file(bytes);
         bool abort = false;
         TIOProgressRec progress;
@@ -291,6 +298,7 @@ TEST(TiffWriter, AppendRefusesBigEndianAndOtherStreams) {
 TEST(TiffReader, BigEndianSixteenBitGreyTakesHighBytes) {
     const std::vector<uint8_t> pixels = {0x12, 0x34, 0xAB, 0xCD, 0x0A, 0xBC};
     for (bool molli : {false, true}) {
+        SCOPED_TRACE(::testing::PrintToString(molli));
         TTiffBuilder b(true);
         b.Image(3, 1, 1, 16, 1, pixels);
         if (molli) b.Ascii(305, "Look@Molli v1.1 (c)");
@@ -419,6 +427,7 @@ TEST(TiffReader, FrameBeyondTheLastDirectoryAborts) {
 
 TEST(TiffReader, DirectoryLoopsEndTheWalk) {
     for (size_t target : {0, 1}) {
+        SCOPED_TRACE(::testing::PrintToString(target));
         TTiffBuilder b;
         b.Image(1, 1, 1, 8, 1, {1});
         b.NextDirectory();
@@ -441,6 +450,8 @@ TEST(TiffReader, SubIndexReadsTheChildDirectory) {
     b.Image(1, 1, 1, 8, 1, {2});
     b.DirectoryTag(330, 1);
     for (const auto [index, value] : {std::pair{0, 2}, std::pair{3, 1}, std::pair{-1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "index=" << ::testing::PrintToString(index)
+                                          << " value=" << ::testing::PrintToString(value));
         TLoaded loaded;
         loaded.Params().TiffSubIndex = index;
         loaded.io.LoadBuffer(b.Bytes(), iofTIFF);
@@ -583,6 +594,7 @@ TEST(TiffCorpus, HopperVariantsDecodeAlike) {
     reference.LoadFile((dir / "hopper.tif").string());
     ASSERT_FALSE(reference.AbortFlag);
     for (const char* name : {"hopper_lzw.tif", "hopper_bigtiff.tif", "hopper_float_dpi_2.tif"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
         TIEImageIO io;
         io.LoadFile((dir / name).string());
         ASSERT_FALSE(io.AbortFlag) << name;
@@ -617,9 +629,8 @@ TReference ReadReference(const std::filesystem::path& file) {
     return ref;
 }
 
-// Four pages with an Orientation tag: read in stored order by default, and
-// with TiffAutoOrient turned exactly into the upright reference decodes
-// (which show these pages upright).
+// Four pages with an Orientation tag: read in stored order by default (as the
+// references hold them), and with TiffAutoOrient turned upright exactly.
 TEST(TiffCorpus, OrientedG4PagesTurnUpright) {
     const std::filesystem::path corpus = VELLINOR_CORPUS_DIR;
     if (!std::filesystem::exists(corpus / "tiff" / "g4_orientation_3.tif"))
@@ -627,27 +638,59 @@ TEST(TiffCorpus, OrientedG4PagesTurnUpright) {
     for (int orientation : {3, 4, 6, 8}) {
         const std::string leaf = "g4_orientation_" + std::to_string(orientation) + ".tif";
         const std::string name = (corpus / "tiff" / leaf).string();
-        TIEImageIO stored;
-        stored.LoadFile(name);
-        ASSERT_FALSE(stored.AbortFlag) << name;
-        EXPECT_EQ(stored.Params().Orientation(), orientation);
-        EXPECT_EQ(stored.IEBitmap()->Width(), orientation >= 5 ? 88 : 590) << name;
-
+        SCOPED_TRACE(name);
         const TReference ref = ReadReference(corpus / "ref" / "tiff" / (leaf + ".pam.gz"));
-        ASSERT_EQ(ref.Rgba.size(), static_cast<size_t>(ref.Width) * ref.Height * 4) << name;
+        ASSERT_EQ(ref.Rgba.size(), static_cast<size_t>(ref.Width) * ref.Height * 4);
+        const auto stored = [&ref](int x, int y) {
+            return ref.Rgba[(static_cast<size_t>(y) * ref.Width + x) * 4];
+        };
+
+        TIEImageIO plain;
+        plain.LoadFile(name);
+        ASSERT_FALSE(plain.AbortFlag);
+        EXPECT_EQ(plain.Params().Orientation(), orientation);
+        TIEBitmap& asStored = *plain.IEBitmap();
+        ASSERT_EQ(asStored.Width(), ref.Width);
+        ASSERT_EQ(asStored.Height(), ref.Height);
+
         TIEImageIO io;
         io.Params().TiffAutoOrient = true;
         io.LoadFile(name);
-        ASSERT_FALSE(io.AbortFlag) << name;
+        ASSERT_FALSE(io.AbortFlag);
         TIEBitmap& upright = *io.IEBitmap();
-        ASSERT_EQ(upright.Width(), ref.Width) << name;
-        ASSERT_EQ(upright.Height(), ref.Height) << name;
-        int differing = 0;
+        const bool turned = orientation >= 5;
+        ASSERT_EQ(upright.Width(), turned ? ref.Height : ref.Width);
+        ASSERT_EQ(upright.Height(), turned ? ref.Width : ref.Height);
+        int differingStored = 0;
+        int differingUpright = 0;
         for (int y = 0; y < ref.Height; ++y)
             for (int x = 0; x < ref.Width; ++x)
-                differing += upright.ReadAsRGB(x, y).r !=
-                             ref.Rgba[(static_cast<size_t>(y) * ref.Width + x) * 4];
-        EXPECT_EQ(differing, 0) << name;
+                differingStored += asStored.ReadAsRGB(x, y).r != stored(x, y);
+        // Where each upright pixel is stored, by the TIFF Orientation rules.
+        for (int y = 0; y < upright.Height(); ++y)
+            for (int x = 0; x < upright.Width(); ++x) {
+                int sx = x, sy = y;
+                switch (orientation) {
+                case 3:
+                    sx = ref.Width - 1 - x;
+                    sy = ref.Height - 1 - y;
+                    break;
+                case 4:
+                    sy = ref.Height - 1 - y;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = ref.Height - 1 - x;
+                    break;
+                case 8:
+                    sx = ref.Width - 1 - y;
+                    sy = x;
+                    break;
+                }
+                differingUpright += upright.ReadAsRGB(x, y).r != stored(sx, sy);
+            }
+        EXPECT_EQ(differingStored, 0);
+        EXPECT_EQ(differingUpright, 0);
     }
 }
 

@@ -3,8 +3,8 @@
 // save then writes, and the result shows the chosen colours.
 
 #include "image/TIEBitmap.h"
-#include "io/PreviewsModel.h"
 #include "io/TIEImageIO.h"
+#include "io/previews/PreviewsModel.h"
 #include "tests/support/Codecs.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ TEST(TiffPreview, SizeShownIsTheSizeSavedForEveryListState) {
 
     const std::vector<std::string> colours = {"2", "16", "256", "16777216"};
     for (const std::string& colour : colours) {
+        SCOPED_TRACE(::testing::PrintToString(colour));
         TIOParamsVals probe;
         TIEBitmap unused;
         TIEPreviewsSetup setup;
@@ -35,6 +36,7 @@ TEST(TiffPreview, SizeShownIsTheSizeSavedForEveryListState) {
         const std::vector<std::string> compressions =
             lists.Info(P::Tiff).Field(pfCompression)->Items;
         for (const std::string& compression : compressions) {
+            SCOPED_TRACE(::testing::PrintToString(compression));
             TIOParamsVals record;
             TIEBitmap result;
             setup.Params = &record;

@@ -9,7 +9,7 @@
 // The source itself is never changed.
 
 #include "io/IOFormats.h"
-#include "io/PreviewsPages.h"
+#include "io/previews/PreviewsPages.h"
 
 #include <cstdint>
 #include <functional>

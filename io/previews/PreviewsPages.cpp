@@ -1,4 +1,4 @@
-#include "io/PreviewsPages.h"
+#include "io/previews/PreviewsPages.h"
 
 #include "io/TIOParamsVals.h"
 

@@ -1,4 +1,4 @@
-#include "io/PreviewRender.h"
+#include "io/previews/PreviewRender.h"
 
 #include "image/TIEBitmap.h"
 #include "io/IOViewLink.h"

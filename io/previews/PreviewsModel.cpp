@@ -1,8 +1,8 @@
-#include "io/PreviewsModel.h"
+#include "io/previews/PreviewsModel.h"
 
 #include "image/TIEBitmap.h"
 #include "io/FormatRegistry.h"
-#include "io/PreviewRender.h"
+#include "io/previews/PreviewRender.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // them, the TIFF ties, what "OK" writes (and what it leaves), the numeric
 // edits, and the previews made through the front end.
 
-#include "io/PreviewsModel.h"
+#include "io/previews/PreviewsModel.h"
 
 #include "image/TIEBitmap.h"
 #include "io/ImageCodec.h"
@@ -98,7 +98,8 @@ TEST_F(PreviewsModelTest, TiffListsAreTied) {
         {pfColors, "16777216", "LZW", "16777216"}, // LZW keeps its colours
     };
     TPreviewsModel& m = Open(ppgTiff);
-    for (const Step& s : steps) {
+    for (int caseIndex = 0; const Step& s : steps) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         m.SetValueText(P::Tiff, s.field, s.chosen);
         EXPECT_EQ(m.ValueText(P::Tiff, pfCompression), s.compression) << s.chosen;
         EXPECT_EQ(m.ValueText(P::Tiff, pfColors), s.colors) << s.chosen;
@@ -116,7 +117,8 @@ TEST_F(PreviewsModelTest, TiffCompressionChoicesSetThePhotometricThatOkWrites) {
         {"JPEG", 7, 6, 8, 3},
         {"ZIP", 9, 2, 8, 3}, // neither tie: the record's photometric stays
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         record.TiffPhotometric = 2;
         record.TiffCompression = 0;
         TPreviewsModel& m = Open(ppgTiff);
@@ -189,7 +191,8 @@ TEST_F(PreviewsModelTest, ValuesShownComeFromTheRecord) {
         {P::Gif, pfColors, 8, 3, 0, "256"},
         {P::Gif, pfColors, 16, 1, 0, "256"},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         record.BitsPerSample = c.bits;
         record.SamplesPerPixel = c.samples;
         record.TiffCompression = static_cast<uint8_t>(c.tiffCompression);
@@ -210,7 +213,8 @@ TEST_F(PreviewsModelTest, ColourRowsStoreTheirBitsAndSamples) {
         {P::Pcx, "256", 8, 1},       {P::Png, "256", 8, 1}, {P::Png, "B/W", 1, 1},
         {P::Tiff, "16777216", 8, 3}, {P::Pcx, "16M", 8, 3},
     };
-    for (const Case& c : cases) {
+    for (int caseIndex = 0; const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         record.BitsPerSample = 2;
         record.SamplesPerPixel = 7;
         TPreviewsModel& m = Open(BuildPreviewsPages(true)[static_cast<size_t>(c.page)].Bit);
@@ -281,7 +285,8 @@ TEST_F(PreviewsModelTest, NumbersTypedThatDoNotConvert) {
         {P::Jpeg, pfQuality, "99999999999", 50}, {P::Jpeg2000, pfRate, "abc", 0},
         {P::Jpeg2000, pfRate, "125", 125},       {P::Jpeg2000, pfRate, "5000", 1000},
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         m.SetValueText(c.page, c.field, c.typed);
         EXPECT_EQ(m.Value(c.page, c.field), c.value) << c.typed;
     }
@@ -325,7 +330,8 @@ TEST_F(PreviewsModelTest, BmpPreviewCountsTheEncodingAndReducesTheColours) {
         {"B/W", "UNCOMPRESSED", ie1g, 2},
         {"16M", "UNCOMPRESSED", ie24RGB, 40 * 30},
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         TPreviewsModel& m = Open(ppgBmp);
         m.SetValueText(P::Bmp, pfColors, c.colors);
         m.SetValueText(P::Bmp, pfCompression, c.compression);
@@ -396,7 +402,8 @@ TEST_F(PreviewsModelTest, AFailedPreviewChangesTheCaptionOnly) {
         {"throwing writer", throwing, false},
         {"no reader", writeOnly, true},
     };
-    for (const auto& c : cases) {
+    for (int caseIndex = 0; const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(caseIndex++));
         const TCodecOverride jpeg(iofJPEG, c.codec);
         result.Setup(5, 5, ie24RGB); // an earlier preview
         TPreviewsModel& m = Open(ppgJpeg);
@@ -425,6 +432,7 @@ TEST_F(PreviewsModelTest, EveryPageOfAMissingWriterStillOpensAndConfirms) {
     const TIOPreviewsPages pages[] = {ppgJpeg, ppgTiff, ppgGif,     ppgBmp,
                                       ppgPcx,  ppgPng,  ppgJpeg2000};
     for (TIOPreviewsPages bit : pages) {
+        SCOPED_TRACE(::testing::PrintToString(bit));
         record.FileFormat = iofUnknown;
         TPreviewsModel& m = Open(bit);
         ASSERT_EQ(m.VisiblePages().size(), 1u);

@@ -1,4 +1,4 @@
-#include "io/PreviewsDialog.h"
+#include "io/previews/PreviewsDialog.h"
 
 #include <mutex>
 

@@ -7,9 +7,9 @@
 // its widgets to this and adds nothing of its own but the looks.
 
 #include "io/LzwRoutines.h"
-#include "io/PreviewsDialog.h"
-#include "io/PreviewsPages.h"
 #include "io/TIOParamsVals.h"
+#include "io/previews/PreviewsDialog.h"
+#include "io/previews/PreviewsPages.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,181 @@
+#pragma once
+// Builders of TIOParamField from members of the parameters record. A member
+// of one of the record's own groups is named as &TIOParamsVals::Field; a
+// member of a codec's private group (TIOParamsVals::Group) as &TGroup::Field.
+// Values: integers and doubles in decimal (C locale), Booleans "true"/"false"
+// (also 1/0), colour triples "r,g,b", arrays joined by "," and string lists by
+// "|".
+
+#include "io/ParamFields.h"
+#include "io/TIOParamsVals.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace vellinor {
+
+bool ParseParamInteger(const std::string& s, int64_t& v);
+bool ParseParamReal(const std::string& s, double& v);
+bool ParseParamBoolean(const std::string& s, bool& v);
+bool ParseParamColor(const std::string& s, TRGB& v);
+std::string FormatParamReal(double v);
+std::string FormatParamColor(TRGB c);
+std::vector<std::string> SplitParamText(const std::string& s, char separator);
+
+// The group G of a record: the record itself for its own groups, else the
+// codec group kept by TIOParamsVals::Group.
+template <typename G>
+G& ParamGroupOf(TIOParamsVals& p) {
+    if constexpr (std::is_base_of_v<G, TIOParamsVals>) {
+        return p;
+    } else {
+        return p.template Group<G>();
+    }
+}
+
+template <typename G>
+const G& ParamGroupOf(const TIOParamsVals& p) {
+    if constexpr (std::is_base_of_v<G, TIOParamsVals>) {
+        return p;
+    } else {
+        return p.template Group<G>();
+    }
+}
+
+template <typename G, typename V>
+TIOParamField IntegerField(const char* name, V G::*member) {
+    static_assert(std::is_integral_v<V>);
+    return {
+        name,
+        [member](const TIOParamsVals& p) { return std::to_string(+(ParamGroupOf<G>(p).*member)); },
+        [member](TIOParamsVals& p, const std::string& s) {
+            int64_t v = 0;
+            if (!ParseParamInteger(s, v) || v < std::numeric_limits<V>::min() ||
+                v > std::numeric_limits<V>::max()) {
+                return false;
+            }
+            ParamGroupOf<G>(p).*member = static_cast<V>(v);
+            return true;
+        }};
+}
+
+template <typename G>
+TIOParamField BooleanField(const char* name, bool G::*member) {
+    return {name,
+            [member](const TIOParamsVals& p) {
+                return std::string(ParamGroupOf<G>(p).*member ? "true" : "false");
+            },
+            [member](TIOParamsVals& p, const std::string& s) {
+                return ParseParamBoolean(s, ParamGroupOf<G>(p).*member);
+            }};
+}
+
+template <typename G>
+TIOParamField RealField(const char* name, double G::*member) {
+    return {
+        name,
+        [member](const TIOParamsVals& p) { return FormatParamReal(ParamGroupOf<G>(p).*member); },
+        [member](TIOParamsVals& p, const std::string& s) {
+            return ParseParamReal(s, ParamGroupOf<G>(p).*member);
+        }};
+}
+
+template <typename G>
+TIOParamField TextField(const char* name, std::string G::*member) {
+    return {name, [member](const TIOParamsVals& p) { return ParamGroupOf<G>(p).*member; },
+            [member](TIOParamsVals& p, const std::string& s) {
+                ParamGroupOf<G>(p).*member = s;
+                return true;
+            }};
+}
+
+template <typename G>
+TIOParamField ColorField(const char* name, TRGB G::*member) {
+    return {
+        name,
+        [member](const TIOParamsVals& p) { return FormatParamColor(ParamGroupOf<G>(p).*member); },
+        [member](TIOParamsVals& p, const std::string& s) {
+            return ParseParamColor(s, ParamGroupOf<G>(p).*member);
+        }};
+}
+
+template <typename G>
+TIOParamField StringsField(const char* name, std::vector<std::string> G::*member) {
+    return {name,
+            [member](const TIOParamsVals& p) {
+                std::string out;
+                for (const std::string& s : ParamGroupOf<G>(p).*member)
+                    out += (out.empty() ? "" : "|") + s;
+                return out;
+            },
+            [member](TIOParamsVals& p, const std::string& s) {
+                ParamGroupOf<G>(p).*member = SplitParamText(s, '|');
+                return true;
+            }};
+}
+
+// A fixed-size array of numbers.
+template <typename G, typename A>
+TIOParamField NumbersField(const char* name, A G::*member) {
+    return {name,
+            [member](const TIOParamsVals& p) {
+                std::string out;
+                for (const auto v : ParamGroupOf<G>(p).*member)
+                    out += (out.empty() ? "" : ",") + FormatParamReal(v);
+                return out;
+            },
+            [member](TIOParamsVals& p, const std::string& s) {
+                const auto parts = SplitParamText(s, ',');
+                A& array = ParamGroupOf<G>(p).*member;
+                if (parts.size() != array.size()) return false;
+                A parsed = array;
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    double v = 0;
+                    if (!ParseParamReal(parts[i], v)) return false;
+                    parsed[i] = static_cast<std::remove_reference_t<decltype(parsed[i])>>(v);
+                }
+                array = parsed;
+                return true;
+            }};
+}
+
+// A byte block, shown by its length and not settable.
+template <typename G>
+TIOParamField BytesField(const char* name, std::vector<uint8_t> G::*member) {
+    return {name,
+            [member](const TIOParamsVals& p) {
+                return std::to_string((ParamGroupOf<G>(p).*member).size()) + " bytes";
+            },
+            {}};
+}
+
+// A routine slot, shown as "set" or "none".
+template <typename G, typename R>
+TIOParamField RoutineField(const char* name, R G::*member) {
+    return {name,
+            [member](const TIOParamsVals& p) {
+                return std::string(ParamGroupOf<G>(p).*member != nullptr ? "set" : "none");
+            },
+            {}};
+}
+
+// Shorthands for a field of the record's own groups named as its member.
+#define VL_INT(F) ::vellinor::IntegerField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_BOOL(F) ::vellinor::BooleanField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_REAL(F) ::vellinor::RealField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_TEXT(F) ::vellinor::TextField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_COLOR(F) ::vellinor::ColorField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_STRINGS(F) ::vellinor::StringsField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_NUMBERS(F) ::vellinor::NumbersField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_BYTES(F) ::vellinor::BytesField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_ROUTINE(F) ::vellinor::RoutineField(#F, &::vellinor::TIOParamsVals::F)
+
+inline TIOParamField ReadOnlyField(const char* name,
+                                   std::function<std::string(const TIOParamsVals&)> get) {
+    return {name, std::move(get), {}};
+}
+
+} // namespace vellinor

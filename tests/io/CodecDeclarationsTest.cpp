@@ -1,0 +1,147 @@
+// The tables derived from the codecs' own declarations: the registry rows in
+// their fixed order, the detection order, the save names, the parameter
+// fields, the corpus folders and fuzz targets.
+
+#include "io/FormatDetection.h"
+#include "io/FormatRegistry.h"
+#include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
+#include "io/TIEImageIO.h"
+#include "io/TIOParamsFields.h"
+#include "io/TIOParamsVals.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace vellinor {
+namespace {
+
+TEST(CodecDeclarations, FixedOrderHoldsExactlyTheRegisteredCodecs) {
+    std::vector<TIOFormatId> registered;
+    for (const TIECodec& codec : RegisteredCodecs())
+        registered.push_back(codec.FormatId);
+    std::vector<TIOFormatId> fixed(FixedRegistryOrder().begin(), FixedRegistryOrder().end());
+    std::sort(registered.begin(), registered.end());
+    std::sort(fixed.begin(), fixed.end());
+    EXPECT_EQ(registered, fixed);
+}
+
+TEST(CodecDeclarations, EveryRowComesFromItsCodec) {
+    for (const TIEFileFormatInfo& info : FileFormats()) {
+        if (!info.IsBuiltIn) continue;
+        SCOPED_TRACE(info.Description);
+        const TIECodec* codec = FindCodec(info.FormatId);
+        ASSERT_NE(codec, nullptr);
+        EXPECT_FALSE(codec->Description.empty());
+        EXPECT_EQ(info.Description, codec->Description);
+        EXPECT_EQ(info.ExtensionList, codec->Extensions);
+        EXPECT_EQ(info.OptionsPages, codec->OptionsPage);
+    }
+}
+
+TEST(CodecDeclarations, DetectionRunsInTheFixedOrder) {
+    const std::vector<std::pair<int, TIOFormatId>> expected = {
+        {10, iofJPEG}, {20, iofGIF},  {30, iofPCX},   {40, iofPCX},  {50, iofBMP},
+        {60, iofPCX},  {70, iofTIFF}, {80, iofTIFF},  {90, iofPNG},  {100, iofDICOM},
+        {110, iofICO}, {120, iofCUR}, {150, iofJPEG}, {160, iofJP2}, {170, iofJ2K},
+        {180, iofAVI}, {190, iofDCX}, {200, iofWMF},  {210, iofEMF},
+    };
+    EXPECT_EQ(DetectionOrder(), expected);
+}
+
+TEST(CodecDeclarations, SaveNamesChooseTheirWriters) {
+    struct TCase {
+        const char* Extension;
+        TIOFormatId Expected;
+    };
+    const TCase cases[] = {
+        {".jpg", iofJPEG},    {".JPEG", iofJPEG},   {"jpe", iofJPEG},     {".jif", iofJPEG},
+        {".jp2", iofJP2},     {".j2k", iofJ2K},     {".jpc", iofJ2K},     {".j2c", iofJ2K},
+        {".pcx", iofPCX},     {".dcx", iofDCX},     {".gif", iofGIF},     {".tif", iofTIFF},
+        {".tiff", iofTIFF},   {".fax", iofTIFF},    {".g3f", iofTIFF},    {".g3n", iofTIFF},
+        {".png", iofPNG},     {".bmp", iofBMP},     {".dib", iofBMP},     {".rle", iofBMP},
+        {".tga", iofTGA},     {".win", iofTGA},     {".ppm", iofPXM},     {".ico", iofICO},
+        {".wbmp", iofWBMP},   {".eps", iofPS},      {".pdf", iofPDF},     {".psd", iofPSD},
+        {".xif", iofUnknown}, {".cur", iofUnknown}, {".dcm", iofUnknown}, {"", iofUnknown},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extension);
+        EXPECT_EQ(TIEImageIO::SaveFormatOfExtension(c.Extension), c.Expected);
+    }
+}
+
+TEST(CodecDeclarations, ParameterFieldsAreUniqueAndCoverEveryGroup) {
+    TIOParamsVals params;
+    std::set<std::string> names;
+    for (const auto& [name, value] : ListParams(params)) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(names.insert(name).second) << "listed twice";
+    }
+    for (const char* name :
+         {"FileName", "ExifModel", "MediaFrameCount", "JpegQuality", "TiffCompression",
+          "GifComments", "BmpVersion", "PcxVersion", "PngFilter", "J2000Rate", "IcoSizes",
+          "CurHotSpotX", "DicomTags", "TgaCompressed", "PxmComments", "PsTitle", "PdfAuthor",
+          "RawGamma", "PsdLoadLayers"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+    ASSERT_TRUE(SetParamByName(params, "PcxVersion", "3"));
+    EXPECT_EQ(params.PcxVersion, 3);
+    EXPECT_FALSE(SetParamByName(params, "JpegScale", "256")) << "beyond uint8_t";
+    EXPECT_FALSE(SetParamByName(params, "TiffLzwCompressor", "none")) << "read-only";
+    EXPECT_FALSE(SetParamByName(params, "ExifGPSLatitude", "1,2")) << "three numbers expected";
+}
+
+// A codec's private settings group lives in the record without the record
+// declaring it.
+struct TScratchFields {
+    int32_t Level = 7;
+    std::string Label = "plain";
+};
+
+TEST(CodecDeclarations, PrivateGroupsResetCopyAndParseLikeTheRecordsOwn) {
+    TIOParamsVals params;
+    const TIOParamsVals& view = params;
+    EXPECT_EQ(view.Group<TScratchFields>().Level, 7) << "an unset group reads as its defaults";
+    const TIOParamField level = IntegerField("ScratchLevel", &TScratchFields::Level);
+    const TIOParamField label = TextField("ScratchLabel", &TScratchFields::Label);
+    ASSERT_TRUE(level.Set(params, "42"));
+    ASSERT_TRUE(label.Set(params, "fine"));
+    EXPECT_FALSE(level.Set(params, "4.5"));
+    EXPECT_EQ(level.Get(params), "42");
+
+    TIOParamsVals copy;
+    copy.AssignValues(params);
+    EXPECT_EQ(copy.Group<TScratchFields>().Level, 42);
+    EXPECT_EQ(label.Get(copy), "fine");
+    copy.Group<TScratchFields>().Level = 1;
+    EXPECT_EQ(params.Group<TScratchFields>().Level, 42) << "the copy is deep";
+
+    params.SetDefaults();
+    EXPECT_EQ(params.Group<TScratchFields>().Level, 7);
+    EXPECT_EQ(params.Group<TScratchFields>().Label, "plain");
+}
+
+TEST(CodecDeclarations, EveryReaderNamesItsCorpusFoldersAndFuzzTarget) {
+    const std::filesystem::path source = VELLINOR_SOURCE_DIR;
+    const std::filesystem::path corpus = VELLINOR_CORPUS_DIR;
+    for (const TIECodec& codec : RegisteredCodecs()) {
+        if (!codec.Read) continue;
+        SCOPED_TRACE(codec.Description);
+        EXPECT_FALSE(codec.CorpusFolders.empty());
+        EXPECT_TRUE(std::filesystem::exists(source / "fuzz" / (codec.FuzzTarget + ".cpp")))
+            << codec.FuzzTarget;
+        if (!std::filesystem::exists(corpus)) continue;
+        for (const std::string& folder : codec.CorpusFolders)
+            EXPECT_TRUE(std::filesystem::is_directory(corpus / folder)) << folder;
+    }
+    const auto seeds = FuzzSeedFolders();
+    EXPECT_NE(std::find(seeds.begin(), seeds.end(),
+                        std::pair<std::string, std::string>("fuzz_pcx", "dcx")),
+              seeds.end());
+}
+
+} // namespace
+} // namespace vellinor
