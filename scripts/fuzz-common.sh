@@ -21,9 +21,12 @@ fuzz_all_targets() {
   for src in "$fuzz_root"/fuzz/fuzz_*.cpp; do basename "$src" .cpp; done
 }
 
-# The corpus folders that seed a target, one a line (only those present).
+# The folders that seed a target, one a line (only those present): its fixed
+# inputs in fuzz/inputs/<target> (targets that read no file format) and its
+# corpus folders.
 fuzz_seed_dirs() {
   local target=$1
+  [[ -d "$fuzz_root/fuzz/inputs/$target" ]] && echo "$fuzz_root/fuzz/inputs/$target"
   [[ -n "$fuzz_shared" ]] || return 0
   {
     "$fuzz_build/vellinor-cli" formats --fuzz-seeds

@@ -188,20 +188,21 @@ void DOrevaDeVeri::ScrollPages(bool horizontal, int pages) {
 
 // --- Conversions ---------------------------------------------------------------------
 
+// In double: points from the input devices may lie anywhere in int's range.
 int DOrevaDeVeri::XBmp2Scr(int x) const {
-    return OffsetX() + FloorInt(x * fZoomX / 100);
+    return FloorInt(OffsetX() + std::floor(x * fZoomX / 100 + 1e-9));
 }
 
 int DOrevaDeVeri::YBmp2Scr(int y) const {
-    return OffsetY() + FloorInt(y * fZoomY / 100);
+    return FloorInt(OffsetY() + std::floor(y * fZoomY / 100 + 1e-9));
 }
 
 int DOrevaDeVeri::XScr2Bmp(int x) const {
-    return FloorInt((x - OffsetX()) * 100 / fZoomX);
+    return FloorInt((static_cast<double>(x) - OffsetX()) * 100 / fZoomX);
 }
 
 int DOrevaDeVeri::YScr2Bmp(int y) const {
-    return FloorInt((y - OffsetY()) * 100 / fZoomY);
+    return FloorInt((static_cast<double>(y) - OffsetY()) * 100 / fZoomY);
 }
 
 } // namespace vellinor

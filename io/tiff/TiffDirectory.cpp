@@ -117,14 +117,16 @@ uint16_t TTiffDirectory::Type(uint16_t tag) const {
     return e != nullptr ? e->Type : 0;
 }
 
-int64_t TTiffDirectory::ValuePosition(const TTiffEntry& entry) const {
+bool TTiffDirectory::IsInline(const TTiffEntry& entry) const {
     const int size = TypeSize(entry.Type);
-    const int fieldSize = fHeader.BigTiff ? 8 : 4;
-    if (size == 0 ||
-        entry.Count * static_cast<uint64_t>(size) <= static_cast<uint64_t>(fieldSize)) {
-        return -1;
-    }
-    const uint64_t offset = LoadValue(entry.Field, fieldSize, BigEndian());
+    const uint64_t fieldSize = fHeader.BigTiff ? 8 : 4;
+    // Divided, not multiplied: a huge count must not wrap into a small size.
+    return size != 0 && entry.Count <= fieldSize / static_cast<uint64_t>(size);
+}
+
+int64_t TTiffDirectory::ValuePosition(const TTiffEntry& entry) const {
+    if (TypeSize(entry.Type) == 0 || IsInline(entry)) return -1;
+    const uint64_t offset = LoadValue(entry.Field, fHeader.BigTiff ? 8 : 4, BigEndian());
     if (offset > static_cast<uint64_t>(INT64_MAX / 2)) return -1;
     return fBase + static_cast<int64_t>(offset);
 }
@@ -133,11 +135,13 @@ std::vector<uint8_t> TTiffDirectory::RawValue(const TTiffEntry& entry, uint64_t 
     const int size = TypeSize(entry.Type);
     if (size == 0 || entry.Count == 0) return {};
     const uint64_t values = std::min(entry.Count, maxValues);
-    const int64_t position = ValuePosition(entry);
-    if (position < 0) {
+    if (IsInline(entry)) {
         return std::vector<uint8_t>(entry.Field,
                                     entry.Field + values * static_cast<uint64_t>(size));
     }
+    // An offset that leads nowhere gives no value.
+    const int64_t position = ValuePosition(entry);
+    if (position < 0) return {};
     const int64_t size64 = StreamSize(*fStream);
     if (position >= size64) return {};
     const uint64_t available =

@@ -66,7 +66,10 @@ public:
     std::string Text(uint16_t tag) const;
     // The value's bytes as stored, at most what the stream holds.
     std::vector<uint8_t> Bytes(uint16_t tag) const;
-    // Where a value longer than its field is stored (absolute), or -1.
+    // The value fits in the entry's own field.
+    bool IsInline(const TTiffEntry& entry) const;
+    // Where a value longer than its field is stored (absolute), or -1 (inline,
+    // or an offset beyond any stream).
     int64_t ValuePosition(const TTiffEntry& entry) const;
 
 private:
