@@ -1,10 +1,11 @@
 # Sourced by scripts/fuzz and scripts/fuzz-campaign: building the libFuzzer
-# targets (clang, ASan + UBSan), listing them, and the seed folders of each
+# targets (the sanitized test build, clang with ASan + UBSan), listing them,
+# and the seed folders of each
 # (the codecs declare theirs, `vellinor-cli formats --fuzz-seeds`; targets that
 # are not one format's reader are named in fuzz/seeds.txt).
 
 fuzz_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-fuzz_build=$fuzz_root/build/fuzz
+fuzz_build=$fuzz_root/build/test
 fuzz_shared=$("$fuzz_root/scripts/shared-dir" || true)
 
 # Exit status 77 (skipped) without clang.
@@ -13,8 +14,7 @@ fuzz_build_targets() {
     echo "fuzz: clang not installed, skipped"
     return 77
   fi
-  CC=clang CXX=clang++ "$fuzz_root/scripts/build" "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELLINOR_FUZZ=ON -DVELLINOR_GUI=OFF -DVELLINOR_TESTS=OFF -DVELLINOR_BENCH=OFF
+  "$fuzz_root/scripts/build" "$fuzz_build" --preset sanitized
 }
 
 fuzz_all_targets() {
