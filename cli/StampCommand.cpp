@@ -5,6 +5,7 @@
 
 #include "cli/StampCommand.h"
 
+#include "cli/LoadForCommand.h"
 #include "cli/StampOptions.h"
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
@@ -40,8 +41,8 @@ TStampOutcome Failed(std::string problem) {
 TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();
-    io.LoadFile(file.Input);
-    if (io.AbortFlag) return Failed("cannot read it");
+    if (const std::string why = LoadForCommand(io, file.Input, options.AllowPartial); !why.empty())
+        return Failed("cannot read it: " + why);
     if (view.IsEmptyImage()) return Failed("the picture is empty");
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);
@@ -53,7 +54,7 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     io.SaveFile(file.Output);
-    if (io.AbortFlag) return Failed("cannot write " + file.Output);
+    if (io.AbortFlag) return Failed("cannot write " + file.Output + ": " + io.AbortReason);
     return {true, {}};
 }
 

@@ -161,6 +161,8 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             s.AntialiasText = false;
         } else if (a == "--direct") {
             s.UseObjects = false;
+        } else if (a == "--allow-partial") {
+            options.AllowPartial = true;
         } else {
             return error = "unknown option " + a, std::nullopt;
         }

@@ -22,12 +22,14 @@ struct TStampOptions {
     // Writer parameters, applied after loading (Field, value).
     std::vector<std::pair<std::string, std::string>> Params;
     int Workers = 0; // 0: one per core
+    // Stamp what a file that ends early held, instead of refusing it.
+    bool AllowPartial = false;
 };
 
 inline constexpr const char* kStampUsage =
     "usage: vellinor-cli stamp IN... (-o OUT | --out-dir DIR) [--text T] [--color #RRGGBB]\n"
     "         [--frame] [--no-margin] [--no-shadow] [--no-antialias] [--direct]\n"
-    "         [--format EXT] [--set Field=value ...] [-j WORKERS]";
+    "         [--format EXT] [--set Field=value ...] [-j WORKERS] [--allow-partial]";
 
 // The options, or an error message in error.
 std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& args,

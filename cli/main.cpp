@@ -1,16 +1,22 @@
 // vellinor-cli: the image library from the command line.
-//   decode IN OUT.pam               load IN, write frame 0 as PAM (RGB_ALPHA, 8 bits)
-//   convert IN OUT [--set F=V ...]  load IN, set parameters, save by OUT's extension
-//   info IN                         the parameters record after loading IN
-//   detect IN                       the format IN's content shows (id, description)
-//   formats                         the formats with a reader or writer, one a line
-//   formats --corpus                corpus folders of the formats with a reader
-//   formats --fuzz-seeds            "TARGET FOLDER" lines: the corpus folders seeding each fuzz
-//   target stamp IN... (-o OUT | --out-dir DIR) [options]   stamp as the window does (--help) demo
-//   --out-dir DIR              stamp a generated picture, print its path
+//   decode IN OUT.pam          load IN, write frame 0 as PAM (RGB_ALPHA, 8 bits)
+//   convert IN OUT [--set F=V ...]
+//                              load IN, set parameters, save by OUT's extension
+//   info IN                    the parameters record after loading IN
+//   detect IN                  the format IN's content shows (id, description)
+//   formats                    the formats with a reader or writer, one a line
+//   formats --corpus           corpus folders of the formats with a reader
+//   formats --fuzz-seeds       "TARGET FOLDER": the corpus folders seeding each
+//                              fuzz target
+//   stamp IN... (-o OUT | --out-dir DIR) [options]
+//                              stamp as the window does (--help)
+//   demo --out-dir DIR         stamp a generated picture, print its path
+// A file that ends early fails with its reason, unless --allow-partial
+// (decode, convert, stamp) keeps what was read.
 // Exit status 0, or 1 with one line on standard error (stamp: see StampCommand.h).
 
 #include "cli/DemoCommand.h"
+#include "cli/LoadForCommand.h"
 #include "cli/PamWriter.h"
 #include "cli/StampCommand.h"
 #include "io/FormatDetection.h"
@@ -34,27 +40,30 @@ int Fail(const std::string& message) {
 }
 
 int Usage() {
-    return Fail("usage: vellinor-cli decode IN OUT.pam | convert IN OUT [--set Field=value ...] "
+    return Fail("usage: vellinor-cli decode IN OUT.pam [--allow-partial] | convert IN OUT "
+                "[--set Field=value ...] [--allow-partial] "
                 "| info IN | detect IN | formats [--corpus | --fuzz-seeds] | stamp IN... (-o OUT | "
                 "--out-dir DIR) [options] "
                 "| demo --out-dir DIR");
 }
 
-bool Load(TIEImageIO& io, const std::string& name) {
-    io.LoadFile(name);
-    return !io.AbortFlag;
+int CannotRead(const std::string& name, const std::string& why) {
+    return Fail("cannot read " + name + ": " + why);
 }
 
-int Decode(const std::string& in, const std::string& out) {
+int Decode(const std::string& in, const std::string& out, bool allowPartial) {
     TIEImageIO io;
-    if (!Load(io, in)) return Fail("cannot read " + in);
+    if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
+        return CannotRead(in, why);
     if (!WritePam(*io.IEBitmap(), out)) return Fail("cannot write " + out);
     return 0;
 }
 
-int Convert(const std::string& in, const std::string& out, const std::vector<std::string>& sets) {
+int Convert(const std::string& in, const std::string& out, const std::vector<std::string>& sets,
+            bool allowPartial) {
     TIEImageIO io;
-    if (!Load(io, in)) return Fail("cannot read " + in);
+    if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
+        return CannotRead(in, why);
     for (const std::string& assignment : sets) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos ||
@@ -64,13 +73,15 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
         }
     }
     io.SaveFile(out);
-    if (io.AbortFlag) return Fail("cannot write " + out);
+    if (io.AbortFlag) return Fail("cannot write " + out + ": " + io.AbortReason);
     return 0;
 }
 
 int Info(const std::string& in) {
     TIEImageIO io;
-    if (!Load(io, in)) return Fail("cannot read " + in);
+    if (const std::string why = LoadForCommand(io, in, true); !why.empty())
+        return CannotRead(in, why);
+    if (!io.Warning.empty()) std::printf("Warning: %s\n", io.Warning.c_str());
     for (const auto& [name, value] : ListParams(io.Params()))
         std::printf("%s: %s\n", name.c_str(), value.c_str());
     return 0;
@@ -120,14 +131,23 @@ int main(int argc, char** argv) {
             return RunStampCommand(std::vector<std::string>(args.begin() + 1, args.end()));
         if (!args.empty() && args[0] == "demo")
             return RunDemoCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-        if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2]);
+        if (args.size() >= 3 && args[0] == "decode") {
+            if (args.size() > 4 || (args.size() == 4 && args[3] != "--allow-partial"))
+                return Usage();
+            return Decode(args[1], args[2], args.size() == 4);
+        }
         if (args.size() >= 3 && args[0] == "convert") {
             std::vector<std::string> sets;
+            bool allowPartial = false;
             for (size_t i = 3; i < args.size(); ++i) {
+                if (args[i] == "--allow-partial") {
+                    allowPartial = true;
+                    continue;
+                }
                 if (args[i] != "--set" || i + 1 >= args.size()) return Usage();
                 sets.push_back(args[++i]);
             }
-            return Convert(args[1], args[2], sets);
+            return Convert(args[1], args[2], sets, allowPartial);
         }
         if (args.size() == 2 && args[0] == "info") return Info(args[1]);
         if (args.size() == 2 && args[0] == "detect") return Detect(args[1]);

@@ -135,8 +135,12 @@ void TIEImageIO::RefreshTarget() {
 }
 
 TIOProgressRec TIEImageIO::StartProgress() {
+    AbortReason.clear();
+    Warning.clear();
     TIOProgressRec progress;
     progress.AbortFlagRef = &AbortFlag;
+    progress.ReasonRef = &AbortReason;
+    progress.WarningRef = &Warning;
     progress.Sender = this;
     progress.ProgressProc = [this](void* sender, int percent) { NotifyProgress(sender, percent); };
     return progress;
@@ -146,8 +150,11 @@ TIOProgressRec TIEImageIO::StartProgress() {
 
 void TIEImageIO::LoadFile(const std::string& fileName) {
     if (IEBitmap() == nullptr) return;
+    AbortReason.clear();
+    Warning.clear();
     if (fileName.empty()) {
         AbortFlag = true;
+        AbortReason = "no file name";
         NotifyFinished();
         return;
     }
@@ -156,12 +163,15 @@ void TIEImageIO::LoadFile(const std::string& fileName) {
     const std::string ext = LowerExtension(fileName);
     if (IsUrl(fileName) || ext == ".avi") {
         AbortFlag = true;
+        AbortReason = IsUrl(fileName) ? "addresses are not read" : "videos are not read";
         NotifyFinished();
         return;
     }
     const TIEFileFormatInfo* info = FindFormatByExtension(ext);
     if (info == nullptr) {
         AbortFlag = true;
+        AbortReason = ext.empty() ? "the name has no extension that tells its format"
+                                  : "no reader for " + ext + " files";
         NotifyFinished();
         return;
     }
@@ -249,12 +259,13 @@ void TIEImageIO::ReadWithCodec(TStream& stream, TIOFormatId format, TReadKind ki
     if (kind == TReadKind::Load) bitmap.DropAlphaPlane(false);
 
     if (codec == nullptr || !codec->Read) {
-        AbortFlag = true;
+        progress.Fail(codec == nullptr ? "the format is not known"
+                                       : codec->Description + " files are not read here");
     } else if (StreamHeaders && fileName.empty() && codec->StreamHeaderMagic != nullptr) {
         uint8_t header[12] = {};
         if (!stream.ReadExact(header, 12) ||
             std::memcmp(header, codec->StreamHeaderMagic, 4) != 0) {
-            AbortFlag = true;
+            progress.Fail("the stream header is missing");
         }
     }
     if (!AbortFlag) {
@@ -264,6 +275,10 @@ void TIEImageIO::ReadWithCodec(TStream& stream, TIOFormatId format, TReadKind ki
         options.FileName = fileName;
         options.Background = Background();
         codec->Read(stream, bitmap, *fParams, progress, options);
+        if (AbortFlag && AbortReason.empty()) {
+            AbortReason =
+                !Warning.empty() ? Warning : "not a readable " + codec->Description + " file";
+        }
         const TIEMask* mask = options.AlphaMask.get();
         if (kind == TReadKind::Load && mask != nullptr && !mask->IsEmpty() &&
             mask->Width() == bitmap.Width() && mask->Height() == bitmap.Height()) {
@@ -338,6 +353,9 @@ void TIEImageIO::SaveFile(const std::string& fileName) {
         return;
     }
     AbortFlag = true;
+    AbortReason = ext.empty() ? "the name has no extension that tells the format"
+                              : "no writer for " + ext + " files";
+    Warning.clear();
 }
 
 void TIEImageIO::SaveFileByFormat(const std::string& fileName, TIOFormatId format) {
@@ -345,6 +363,9 @@ void TIEImageIO::SaveFileByFormat(const std::string& fileName, TIOFormatId forma
     if (codec == nullptr || !codec->Write) {
         // A format whose writer is not built: no file is created.
         AbortFlag = true;
+        AbortReason = codec == nullptr ? "the format is not known"
+                                       : codec->Description + " files are not written here";
+        Warning.clear();
         NotifyFinished();
         return;
     }
@@ -364,7 +385,8 @@ void TIEImageIO::SaveWith(const std::string& fileName, TIOFormatId format,
     writer(file.Stream(), *bitmap, *fParams, progress);
     fParams->FileName = fileName;
     fParams->FileFormat = format;
-    if (!AbortFlag && !file.Commit()) AbortFlag = true;
+    if (!AbortFlag && !file.Commit()) progress.Fail("the file could not be completed on disk");
+    if (AbortFlag && AbortReason.empty()) AbortReason = "the writer failed";
 }
 
 void TIEImageIO::SaveStreamByFormat(TStream& stream, TIOFormatId format) {

@@ -63,6 +63,12 @@ public:
 
     // True after an operation failed or was aborted.
     bool AbortFlag = false;
+    // Why the last operation failed, for the user ("" when it did not, or no
+    // reason is known).
+    std::string AbortReason;
+    // What is wrong with the picture the last read delivered all the same
+    // ("truncated: 412 of 2000 rows"); "" when nothing is.
+    std::string Warning;
 
     TColor Background() const;
     void SetBackground(TColor color);

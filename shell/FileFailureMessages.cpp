@@ -67,12 +67,24 @@ QString RunFileOperation(TIEImageIO& io, const std::function<void()>& operation)
     return {};
 }
 
-QString OpenFailureMessage(const QString& path, const QString& reason) {
-    return Message(texts::kCannotOpenFile, path, reason.isEmpty() ? ReadReasonOf(path) : reason);
+namespace {
+
+QString FirstOf(const QString& a, const QString& b, const QString& c) {
+    return !a.isEmpty() ? a : !b.isEmpty() ? b : c;
 }
 
-QString SaveFailureMessage(const QString& path, const QString& reason) {
-    return Message(texts::kCannotSaveFile, path, reason.isEmpty() ? WriteReasonOf(path) : reason);
+} // namespace
+
+QString OpenFailureMessage(const QString& path, const QString& reason, const QString& codecReason) {
+    return Message(texts::kCannotOpenFile, path, FirstOf(reason, ReadReasonOf(path), codecReason));
+}
+
+QString PartialPictureMessage(const QString& path, const QString& warning) {
+    return Message(texts::kIncompleteFile, path, warning);
+}
+
+QString SaveFailureMessage(const QString& path, const QString& reason, const QString& codecReason) {
+    return Message(texts::kCannotSaveFile, path, FirstOf(reason, WriteReasonOf(path), codecReason));
 }
 
 } // namespace vellinor

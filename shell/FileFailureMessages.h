@@ -17,9 +17,14 @@ class TIEImageIO;
 QString RunFileOperation(TIEImageIO& io, const std::function<void()>& operation);
 
 // Without a reason from the operation, the reason is kUnsupportedFormat when
-// no reader (writer) exists for the file's extension.
-QString OpenFailureMessage(const QString& path, const QString& reason);
-QString SaveFailureMessage(const QString& path, const QString& reason);
+// no reader (writer) exists for the file's extension, else what the codec
+// said (codecReason).
+QString OpenFailureMessage(const QString& path, const QString& reason,
+                           const QString& codecReason = {});
+QString SaveFailureMessage(const QString& path, const QString& reason,
+                           const QString& codecReason = {});
+// A picture shown in part: the file and what is missing.
+QString PartialPictureMessage(const QString& path, const QString& warning);
 
 // The system's reason in a file error ("Cannot open file "x". <reason>").
 QString ReasonOf(const EStreamError& error);

@@ -113,6 +113,9 @@ inline constexpr const char* kCannotOpenFile = "无法打开文件 ";
 inline constexpr const char* kCannotSaveFile = "无法保存文件 ";
 inline constexpr const char* kReasonSeparator = ": ";
 inline constexpr const char* kUnsupportedFormat = "不支持此文件格式";
+// A picture shown although the file held only part of it ("the file is
+// incomplete").
+inline constexpr const char* kIncompleteFile = "文件不完整 ";
 
 // Item 0 of the selection group while a zoom is known.
 inline constexpr const char* kZoomItemPrefix = "放大 (";

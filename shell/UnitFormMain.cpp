@@ -97,7 +97,7 @@ TFormMain::TFormMain(std::string settingsPath, QWidget* parent)
       fImageVect(std::make_unique<REzoreZuDidu>()) {
     setObjectName(QStringLiteral("FormMain"));
     SavePictureDialog1 = CreateSavePictureDialog();
-    ReportError = [this](const QString& message) {
+    ReportError = [](const QString& message) {
         QMessageBox::critical(nullptr, Text(kProgramName), message);
     };
     BuildControls();
@@ -673,7 +673,8 @@ void TFormMain::FileListBox1Change() {
 }
 
 // Reads the file into the view. When the reader gives up before it set up
-// the picture, the previous picture comes back; a partial picture is shown.
+// the picture, the previous picture comes back; a partial picture is shown,
+// and the user is told that it is incomplete.
 void TFormMain::LoadPicture(const QString& path) {
     StatusPanels[1]->clear();
     ProgressBar->show();
@@ -682,8 +683,10 @@ void TFormMain::LoadPicture(const QString& path) {
     TIEBitmap previous;
     view.CurrentBitmap().HandOver(previous);
     const QString reason = RunFileOperation(io, [&] { io.LoadFile(path.toStdString()); });
+    const QString warning = QString::fromStdString(io.Warning);
     const bool failed = io.AbortFlag;
-    if (failed && view.CurrentBitmap().IsVoid()) {
+    const bool nothingRead = failed && view.CurrentBitmap().IsVoid();
+    if (nothingRead) {
         previous.HandOver(view.CurrentBitmap());
         view.ImageChange();
     }
@@ -692,7 +695,11 @@ void TFormMain::LoadPicture(const QString& path) {
     const TIEBitmap& picture = view.CurrentBitmap();
     StatusPanels[2]->setText(QStringLiteral("%1 x %2").arg(picture.Width()).arg(picture.Height()));
     ProgressBar->hide();
-    if (failed) ReportFileFailure(OpenFailureMessage(path, reason));
+    if (!warning.isEmpty() && !nothingRead) {
+        ReportFileFailure(PartialPictureMessage(path, warning));
+    } else if (failed) {
+        ReportFileFailure(OpenFailureMessage(path, reason, QString::fromStdString(io.AbortReason)));
+    }
 }
 
 void TFormMain::ImageVectProgress(int per) {
@@ -719,7 +726,7 @@ void TFormMain::SavePicture(const QString& path) {
     TIEImageIO& io = *fImageVect->AttachedIO();
     const QString reason = RunFileOperation(io, [&] { io.SaveFile(path.toStdString()); });
     if (io.AbortFlag) {
-        ReportFileFailure(SaveFailureMessage(path, reason));
+        ReportFileFailure(SaveFailureMessage(path, reason, QString::fromStdString(io.AbortReason)));
         return;
     }
     StatusPanels[0]->setText(QFileInfo(path).fileName());

@@ -125,7 +125,7 @@ private:
     }
     // Returns the number of file rows read whole.
     int ReadRowsDirect();
-    void ReadRowsConverted();
+    int ReadRowsConverted(); // the file rows read
     void ConvertRow(const uint8_t* src, int bitmapRow);
     void ReadRle(int64_t length);
     void InvertRows(int fileRows);
@@ -263,7 +263,7 @@ TIEPixelFormat TBmpReader::TargetFormat() const {
 
 void TBmpReader::Read(int64_t dataSize, bool preview, bool noFileHeader) {
     if (!ReadHeaders(dataSize, noFileHeader)) {
-        fProgress.Abort();
+        fProgress.Fail("not a BMP file");
         return;
     }
     const uint32_t c = fHeader.Compression;
@@ -298,7 +298,10 @@ void TBmpReader::Read(int64_t dataSize, bool preview, bool noFileHeader) {
     if (dataSize > 0) length = fHeader.Start + dataSize - fStream.Position();
     if (length <= 0) length = BytesLeft(fStream);
     if (preview || fHeader.Width == 0 || fHeader.Height == 0) return;
-    if (!ReadPixels(length)) fProgress.Abort();
+    if (!ReadPixels(length)) {
+        fProgress.Fail("unsupported BMP: " + std::to_string(fHeader.BitCount) +
+                       " bits, compression " + std::to_string(fHeader.Compression));
+    }
 }
 
 bool TBmpReader::ReadPixels(int64_t length) {
@@ -350,13 +353,16 @@ bool TBmpReader::ReadPixels(int64_t length) {
         for (int y = 0; y < fAlphaMask->Height(); ++y)
             std::memset(fAlphaMask->ScanLine(y), 255, static_cast<size_t>(fHeader.Width));
     }
+    const int height = static_cast<int>(fHeader.Height);
     if (rle) {
         ReadRle(length);
     } else if (bits == 24 || (bits == 1 && fOneBit != TOneBit::Colours)) {
         const int rowsRead = ReadRowsDirect();
         if (bits == 1 && fOneBit == TOneBit::Inverted) InvertRows(rowsRead);
+        if (rowsRead < height && !fProgress.Aborted()) fProgress.Truncated(rowsRead, height);
     } else {
-        ReadRowsConverted();
+        const int rowsRead = ReadRowsConverted();
+        if (rowsRead < height && !fProgress.Aborted()) fProgress.Truncated(rowsRead, height);
     }
     if (bits == 32 && fAlphaMask) FinishAlpha();
     return true;
@@ -394,15 +400,16 @@ int TBmpReader::ReadRowsDirect() {
     return height;
 }
 
-void TBmpReader::ReadRowsConverted() {
+int TBmpReader::ReadRowsConverted() {
     const int height = static_cast<int>(fHeader.Height);
     TRowReader rows(fStream, fRowLength, height);
     for (int fileRow = 0; fileRow < height; ++fileRow) {
-        if (!NextRowProgress(fileRow)) return;
+        if (!NextRowProgress(fileRow)) return fileRow;
         const uint8_t* src = rows.Next();
-        if (src == nullptr) return;
+        if (src == nullptr) return fileRow;
         ConvertRow(src, BitmapRow(fileRow));
     }
+    return height;
 }
 
 void TBmpReader::ConvertRow(const uint8_t* src, int bitmapRow) {
@@ -468,6 +475,7 @@ void TBmpReader::ConvertRow(const uint8_t* src, int bitmapRow) {
 
 void TBmpReader::ReadRle(int64_t length) {
     const std::vector<uint8_t> data = ReadBlock(fStream, length);
+    if (static_cast<int64_t>(data.size()) < length) fProgress.Truncated(0, 0);
     const bool expand = fBitmap.PixelFormat() == ie24RGB;
     DecodeBmpRle(
         data, static_cast<int>(fHeader.Width), static_cast<int>(fHeader.Height),

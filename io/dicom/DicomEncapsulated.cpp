@@ -26,9 +26,10 @@ bool ReadItem(TStream& stream, TItem& item) {
 
 } // namespace
 
-bool ReadEncapsulatedFrame(TStream& stream, int frameIndex, int frames,
-                           std::vector<uint8_t>& frame) {
+bool ReadEncapsulatedFrame(TStream& stream, int frameIndex, int frames, std::vector<uint8_t>& frame,
+                           bool* endsEarly) {
     frame.clear();
+    bool cut = false;
     TItem item;
     if (!ReadItem(stream, item) || item.Tag != kTagItem || item.Length == kDicomUndefinedLength) {
         return false;
@@ -53,7 +54,10 @@ bool ReadEncapsulatedFrame(TStream& stream, int frameIndex, int frames,
     bool first = true;
     for (;;) {
         if (end >= 0 && stream.Position() >= end) break;
-        if (!ReadItem(stream, item)) break;
+        if (!ReadItem(stream, item)) {
+            cut = true;
+            break;
+        }
         if (item.Tag != kTagItem) {
             // The sequence delimiter; before any fragment, the items are damaged.
             if (first) return false;
@@ -68,10 +72,14 @@ bool ReadEncapsulatedFrame(TStream& stream, int frameIndex, int frames,
         }
         const std::vector<uint8_t> bytes = ReadBlock(stream, item.Length);
         frame.insert(frame.end(), bytes.begin(), bytes.end());
-        if (bytes.size() < item.Length) break;
+        if (bytes.size() < item.Length) {
+            cut = true;
+            break;
+        }
         // Without an offset table a frame of a multi-frame file is one fragment.
         if (offsets.empty() && frames > 1) break;
     }
+    if (endsEarly != nullptr) *endsEarly = cut;
     return !frame.empty();
 }
 

@@ -92,6 +92,7 @@ private:
     void ReadRle(std::span<const uint8_t> data);
     void Store(const TDicomFrame& frame, TDicomGreyRule rule, bool complete) {
         if (StoreDicomFrame(frame, fContext, rule, fBitmap, fProgress) && !complete) {
+            fProgress.Truncated(0, 0);
             fProgress.Abort();
         }
     }
@@ -122,7 +123,8 @@ void TDicomPixelReader::ReadNative(const TDicomPixelElement& pixel, int frameInd
     const int bits = fContext.BitsAllocated;
     if (frameBytes <= 0 ||
         !FrameSizeBacked(fContext, std::min<int64_t>(length, BytesLeft(stream)), 8.0 / bits)) {
-        fProgress.Abort();
+        fProgress.Fail(length > BytesLeft(stream) ? "truncated: the pixel data end early"
+                                                  : "the pixel data are too short for the picture");
         return;
     }
     // Frames lie one after the other; a frame past the data is the last one there.
@@ -142,12 +144,16 @@ void TDicomPixelReader::ReadNative(const TDicomPixelElement& pixel, int frameInd
 
 void TDicomPixelReader::ReadEncapsulated(int frameIndex) {
     std::vector<uint8_t> data;
+    bool endsEarly = false;
     if (!ReadEncapsulatedFrame(fReader.Stream(), frameIndex, std::max(fContext.NumberOfFrames, 1),
-                               data) ||
+                               data, &endsEarly) ||
         data.empty()) {
-        fProgress.Abort();
+        fProgress.Fail(endsEarly ? "truncated: the pixel data end early"
+                                 : "the encapsulated pixel data are damaged");
         return;
     }
+    // What the data hold is decoded; the user must know the rest is missing.
+    if (endsEarly) fProgress.Truncated(0, 0);
     const std::string& syntax = fContext.TransferSyntax;
     if (syntax == dicom_syntax::kJpegBaseline || syntax == dicom_syntax::kJpegExtended) {
         ReadJpeg(data);
@@ -161,7 +167,7 @@ void TDicomPixelReader::ReadEncapsulated(int frameIndex) {
     } else if (syntax == dicom_syntax::kRle) {
         ReadRle(data);
     } else {
-        fProgress.Abort(); // a coding we have no decoder for
+        fProgress.Fail("unsupported DICOM transfer syntax " + syntax);
     }
 }
 
@@ -262,7 +268,7 @@ void ReadDicom(TStream& stream, TIOParamsVals& params, TIEBitmap& bitmap, bool p
     const TDicomPixelElement pixel = ReadDicomDataSet(reader, params, context, inflated);
     if (!pixel.Found) {
         // A data set without an image (a report, a plan).
-        progress.Abort();
+        progress.Fail("the DICOM data set holds no picture");
         return;
     }
     params.BitsPerSample = context.BitsStored;

@@ -244,6 +244,12 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
         indexes = {};
         return false;
     }
+    // Data that end before their terminator leave the rest of the picture in
+    // colour 0: the user must know.
+    const int64_t after = fStream.Position();
+    fStream.Seek(start + 1, TSeekOrigin::soBeginning);
+    if (SubBlocksEndBeforeTheData(fStream)) fProgress.Truncated(0, 0);
+    fStream.Seek(after, TSeekOrigin::soBeginning);
     return true;
 }
 
@@ -295,7 +301,7 @@ int TGifReader::Read() {
     fProgress.Report(0);
     if (Aborted()) return 0;
     if (!ReadHeader()) {
-        fProgress.Abort();
+        fProgress.Fail("not a GIF file");
         return 0;
     }
     uint8_t introducer = 0;

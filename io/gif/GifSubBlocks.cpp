@@ -17,6 +17,18 @@ void SkipGifSubBlocks(TStream& stream) {
     }
 }
 
+bool SubBlocksEndBeforeTheData(TStream& stream) {
+    const int64_t size = stream.Size();
+    uint8_t length = 0;
+    for (;;) {
+        if (!stream.ReadExact(&length, 1)) return true;
+        if (length == 0) return false;
+        const int64_t next = stream.Position() + length;
+        if (next >= size) return true;
+        stream.Seek(next, TSeekOrigin::soBeginning);
+    }
+}
+
 void ReadGifSubBlocks(TStream& stream, std::vector<uint8_t>& data) {
     uint8_t length = 0;
     while (stream.ReadExact(&length, 1) && length != 0) {

@@ -15,6 +15,10 @@ class TStream;
 // Moves past the blocks and their terminator.
 void SkipGifSubBlocks(TStream& stream);
 
+// True when the stream ends before the blocks' terminator (the data were cut
+// short); the position is then at the end.
+bool SubBlocksEndBeforeTheData(TStream& stream);
+
 // Appends the bytes of every block to data.
 void ReadGifSubBlocks(TStream& stream, std::vector<uint8_t>& data);
 

@@ -1,6 +1,26 @@
 #include "io/jp2/J2kDecoder.h"
 
+#include <cstring>
+
 namespace vellinor {
+
+void TJ2kDecoder::OnWarning(const char* message, void* self) {
+    // The non-strict decoder keeps what it decoded of a stream cut short and
+    // says so only in a warning.
+    if (message != nullptr &&
+        (std::strstr(message, "too short") != nullptr ||
+         std::strstr(message, "inconsistent with stream length") != nullptr)) {
+        static_cast<TJ2kDecoder*>(self)->fTruncated = true;
+    }
+}
+
+void TJ2kDecoder::OnError(const char* message, void* self) {
+    if (message == nullptr) return;
+    std::string& text = static_cast<TJ2kDecoder*>(self)->fLastError;
+    text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+}
 
 TJ2kDecoder::TJ2kDecoder(TStream& stream, TJ2kContainer container)
     : fStream(stream, TJ2kStreamAdapter::TDirection::Read),
@@ -15,6 +35,8 @@ TJ2kDecoder::TJ2kDecoder(TStream& stream, TJ2kContainer container)
     }
     // Overrides OPJ_NUM_THREADS: the decode runs on the calling thread.
     opj_codec_set_threads(fCodec.get(), 0);
+    opj_set_warning_handler(fCodec.get(), OnWarning, this);
+    opj_set_error_handler(fCodec.get(), OnError, this);
 }
 
 const opj_image_t* TJ2kDecoder::ReadHeader() {

@@ -7,6 +7,8 @@
 #include "io/jp2/J2kHeader.h"
 #include "io/jp2/J2kStreamAdapter.h"
 
+#include <string>
+
 namespace vellinor {
 
 class TStream;
@@ -22,11 +24,21 @@ public:
     // Every component whole. Null on failure.
     const opj_image_t* Decode();
 
+    // The library said the code stream ends before its data do.
+    bool Truncated() const { return fTruncated; }
+    // The library's last error message ("" when none).
+    const std::string& LastError() const { return fLastError; }
+
 private:
+    static void OnWarning(const char* message, void* self);
+    static void OnError(const char* message, void* self);
+
     TJ2kStreamAdapter fStream;
     TJ2kCodecPtr fCodec;
     TJ2kImagePtr fImage;
     bool fHeaderRead = false;
+    bool fTruncated = false;
+    std::string fLastError;
 };
 
 } // namespace vellinor

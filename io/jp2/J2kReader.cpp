@@ -43,9 +43,16 @@ TIEBitmap* PrepareAlpha(TIEBitmap& bitmap, const TJ2kChannels& channels, TIOProg
 void ReadJ2kStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                    TIOProgressRec& progress) {
     TJ2kHeader header;
-    if (!ReadJ2kHeader(stream, header) || header.Family() == TJ2kColorFamily::Unsupported ||
-        !J2kDecodeAcceptable(header)) {
-        progress.Abort();
+    if (!ReadJ2kHeader(stream, header)) {
+        progress.Fail("not a JPEG 2000 file");
+        return;
+    }
+    if (header.Family() == TJ2kColorFamily::Unsupported) {
+        progress.Fail("unsupported JPEG 2000 colour specification");
+        return;
+    }
+    if (!J2kDecodeAcceptable(header)) {
+        progress.Fail("the JPEG 2000 picture is larger than its data could describe");
         return;
     }
     TJ2kDecoder decoder(stream, header.Container);
@@ -59,10 +66,14 @@ void ReadJ2kStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bo
         return;
     }
     const opj_image_t* image = decoder.Decode();
+    if (decoder.Truncated()) progress.Truncated(0, 0);
     TJ2kChannels channels;
     if (image == nullptr || int64_t{image->x1} - image->x0 != header.Width() ||
         int64_t{image->y1} - image->y0 != header.Height() ||
         !ChooseJ2kChannels(*image, header, channels)) {
+        if (image == nullptr && !decoder.LastError().empty()) {
+            progress.Fail("JPEG 2000: " + decoder.LastError());
+        }
         progress.Abort();
         return;
     }

@@ -39,11 +39,28 @@ std::string WithPlaceholders(const char* format) {
     return text;
 }
 
+// The library's message with its values filled in, as its own
+// format_message would write it, for the user.
+std::string FilledMessage(const jpeg_error_mgr& err) {
+    const int code = err.msg_code;
+    const char* format =
+        code > 0 && code <= err.last_jpeg_message ? err.jpeg_message_table[code] : nullptr;
+    if (format == nullptr) return JpegMessageText(err, code);
+    char text[JMSG_LENGTH_MAX] = {};
+    if (std::strstr(format, "%s") != nullptr) {
+        std::snprintf(text, sizeof text, "%s", WithPlaceholders(format).c_str());
+    } else {
+        const int* i = err.msg_parm.i;
+        std::snprintf(text, sizeof text, format, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7]);
+    }
+    return text;
+}
+
 void Stop(j_common_ptr cinfo, const std::string& text, bool wantsException) {
     TJpegErrorManager& manager = ManagerOf(cinfo);
     std::snprintf(manager.Message, sizeof manager.Message, "%s", text.c_str());
     manager.WantsException = wantsException;
-    if (manager.Progress != nullptr) manager.Progress->Abort();
+    if (manager.Progress != nullptr) manager.Progress->Fail(FilledMessage(*cinfo->err));
 }
 
 [[noreturn]] void ExitRoutine(j_common_ptr cinfo) {

@@ -379,7 +379,7 @@ int ReadImage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProg
     params.JpegLastMessage = 0;
     const int64_t start = FindJpegStart(stream);
     if (start < 0) {
-        progress.Abort();
+        progress.Fail("not a JPEG file: no start-of-image marker in its first bytes");
         return 0;
     }
     stream.Seek(start, TSeekOrigin::soBeginning);

@@ -39,7 +39,16 @@ boolean TJpegStreamSource::FillInputBuffer(j_decompress_ptr cinfo) {
         got = 0;
     }
     if (got <= 0) {
-        if (self.fFirstFill && self.fProgress != nullptr) self.fProgress->Abort();
+        if (self.fProgress != nullptr) {
+            if (self.fFirstFill) {
+                self.fProgress->Fail("the file is empty");
+            } else {
+                // The rest of the picture comes out grey: the user must know.
+                // (A progressive file reads all its data before the first row.)
+                const JDIMENSION rows = cinfo->output_scanline;
+                self.fProgress->Truncated(rows, rows > 0 ? cinfo->output_height : 0);
+            }
+        }
         WARNMS(cinfo, JWRN_JPEG_EOF);
         self.fBuffer[0] = 0xFF;
         self.fBuffer[1] = JPEG_EOI;

@@ -211,15 +211,22 @@ void TPcxReader::DecodeRows(std::span<const uint8_t> data) {
     for (int y = 0; y < fHeight; ++y) {
         fProgress.Report(fProgress.PercentOf(y));
         if (fProgress.Aborted()) return;
+        bool whole = true;
         for (size_t p = 0; p < fHeader.Planes; ++p)
-            decoder.DecodePcxLine(std::span(lines).subspan(p * lineBytes, lineBytes));
+            whole =
+                decoder.DecodePcxLine(std::span(lines).subspan(p * lineBytes, lineBytes)) && whole;
         StoreRow(y, lines.data());
+        if (!whole) {
+            // The rest stays black: the user must know.
+            fProgress.Truncated(y, fHeight);
+            return;
+        }
     }
 }
 
 void TPcxReader::Read(bool preview, int64_t dataSize) {
     if (!ReadHeader()) {
-        fProgress.Abort();
+        fProgress.Fail("not a PCX file");
         return;
     }
     if (fHeader.HorizontalDpi == 0 || fHeader.VerticalDpi == 0) {
@@ -237,7 +244,8 @@ void TPcxReader::Read(bool preview, int64_t dataSize) {
     // picture that is not the file's.
     if (fLayout == TPcxLayout::Unsupported ||
         fHeader.BytesPerLine < NeededLineBytes(fLayout, fWidth)) {
-        fProgress.Abort();
+        fProgress.Fail("unsupported PCX: " + std::to_string(fHeader.Planes) + " planes of " +
+                       std::to_string(fHeader.BitsPerPixel) + " bits");
         return;
     }
     if (preview) return;

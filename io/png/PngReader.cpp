@@ -52,6 +52,10 @@ struct TPngReadJob {
     std::array<uint8_t, 256> IndexAlpha{};
     bool AlphaByGray = false;
     unsigned TransparentGray = 0;
+    // How far the rows got: a file that ends early keeps them.
+    bool RowsStarted = false;
+    png_uint_32 RowsDone = 0; // of the last pass
+    TPngErrorContext* Errors = nullptr;
 };
 
 bool IsGrayType(int colorType) {
@@ -320,9 +324,11 @@ void ReadRows(TPngReadJob& job) {
     TIOProgressRec& progress = *job.Progress;
     progress.SetUnits(static_cast<int>(job.Height) * job.Passes);
     int counter = 0, reported = -1;
+    job.RowsStarted = true;
     for (int pass = 0; pass < job.Passes; ++pass) {
         for (png_uint_32 y = 0; y < job.Height; ++y) {
             ReadRow(job, y);
+            if (pass == job.Passes - 1) job.RowsDone = y + 1;
             if (!progress.ReportUnitIfChanged(++counter, reported)) return;
         }
     }
@@ -331,7 +337,17 @@ void ReadRows(TPngReadJob& job) {
 // The only frame with a setjmp; its locals are plain values.
 [[gnu::noinline]] void RunRead(TPngReadJob* job) {
     if (setjmp(png_jmpbuf(job->Png)) != 0) {
-        job->Progress->Abort();
+        const TPngErrorContext& errors = *job->Errors;
+        if (job->RowsStarted &&
+            (errors.StreamEnded || std::strcmp(errors.Message, "Read Error") == 0)) {
+            // Interlaced rows are all partial until the last pass.
+            const bool rowsKnown = job->Passes == 1;
+            job->Progress->Truncated(rowsKnown ? job->RowsDone : 0, rowsKnown ? job->Height : 0);
+            job->Progress->Abort();
+        } else {
+            job->Progress->Fail(errors.Message[0] != 0 ? std::string("PNG: ") + errors.Message
+                                                       : std::string("not a readable PNG file"));
+        }
         return;
     }
     ReadHeader(*job);
@@ -368,6 +384,7 @@ void ReadPngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bo
     job.Params = &params;
     job.Progress = &progress;
     job.Buffer = &buffer;
+    job.Errors = &errors;
     job.Preview = preview;
     RunRead(&job);
 }

@@ -32,7 +32,11 @@ public:
         if (index < 0 || static_cast<size_t>(index) >= t.Offsets.size()) return;
         const int64_t size = std::max<int64_t>(fStream.Size(), 0);
         const int64_t offset = t.Offsets[static_cast<size_t>(index)];
-        if (offset < 0 || offset > size - job.Base) return;
+        if (offset < 0) return;
+        if (offset > size - job.Base) {
+            fCut = true;
+            return;
+        }
         const int64_t position = job.Base + offset;
         fPresent = true;
         TTiffCoding coding = job.Coding;
@@ -48,6 +52,7 @@ public:
         if (t.HasByteCounts && static_cast<size_t>(index) < t.ByteCounts.size()) {
             count = t.ByteCounts[static_cast<size_t>(index)];
         }
+        if (count > size - position) fCut = true;
         if (count <= 0 || count > size - position) count = size - position;
         fStream.Seek(position, TSeekOrigin::soBeginning);
         fDecoder = std::make_unique<TTiffBlockDecoder>(ReadBlock(fStream, count), coding, width,
@@ -63,17 +68,24 @@ public:
         if (fStream.Seek(fStreamPosition, TSeekOrigin::soBeginning) == fStreamPosition) {
             got = std::max<int64_t>(fStream.Read(out, fRowBytes), 0);
         }
-        if (got < fRowBytes) std::memset(out + got, 0, static_cast<size_t>(fRowBytes - got));
+        if (got < fRowBytes) {
+            fCut = true;
+            std::memset(out + got, 0, static_cast<size_t>(fRowBytes - got));
+        }
         fStreamPosition += fRowBytes;
         if (fReverse) ReverseBits(fRow);
         row = out;
         return TResult::Row;
     }
 
+    // Its data run past the end of the stream.
+    bool Cut() const { return fCut; }
+
 private:
     TStream& fStream;
     int64_t fRowBytes;
     bool fPresent = false;
+    bool fCut = false;
     std::unique_ptr<TTiffBlockDecoder> fDecoder;
     int64_t fStreamPosition = 0;
     bool fReverse = false;
@@ -166,6 +178,11 @@ private:
             for (int r = 0; r < dataRows; ++r) {
                 const uint8_t* row = nullptr;
                 const TResult result = NextRow(planes, blockWidth, row);
+                if (std::any_of(planes.begin(), planes.end(),
+                                [](const auto& p) { return p->Cut(); })) {
+                    // The file ends inside this block: what was decoded stays.
+                    fProgress.Truncated(y0 + r * fRowsPerDataRow, fTags.Height);
+                }
                 if (result == TResult::Error) {
                     fProgress.Abort();
                     return;

@@ -298,7 +298,11 @@ bool TTiffReader::ReadPixels() {
             alpha = fAlphaMask.get();
         }
     }
-    if (!converter.Supported() || !TTiffBlockDecoder::Supports(t.Compression)) return true;
+    if (!TTiffBlockDecoder::Supports(t.Compression)) {
+        fProgress.Fail("unsupported TIFF compression " + std::to_string(t.Compression));
+        return true;
+    }
+    if (!converter.Supported()) return false;
 
     TTiffPixelJob job;
     job.Stream = &fStream;
@@ -360,17 +364,20 @@ int TTiffReader::Read() {
     fBase = fOptions.FromCurrentPosition ? std::max<int64_t>(fStream.Position(), 0) : 0;
     TTiffHeader header;
     if (!ReadTiffHeader(fStream, fBase, header)) {
-        fProgress.Abort();
+        fProgress.Fail("not a TIFF file");
         return 0;
     }
     if (header.FirstIfd == 0) return 0;
     if (!ChooseDirectory(header)) {
-        fProgress.Abort();
+        const bool cut =
+            header.FirstIfd >= static_cast<uint64_t>(std::max<int64_t>(fStream.Size() - fBase, 0));
+        fProgress.Fail(cut ? "truncated: the file ends before its first directory"
+                           : "the TIFF file has no page " + std::to_string(fParams.TiffFrameIndex));
         return fDirectoryCount;
     }
     fTags = ReadTiffImageTags(fDirectory, fParams.TiffTileSize != -1);
     if (fTags.BitsDiffer) {
-        fProgress.Abort();
+        fProgress.Fail("unsupported TIFF: samples of different sizes");
         return fDirectoryCount;
     }
     // Bilevel CCITT and uncompressed images that claim RGB are white-is-zero.
@@ -381,7 +388,11 @@ int TTiffReader::Read() {
     FillParams();
     ReadMetadata();
     if (fOptions.ParamsOnly) return fDirectoryCount;
-    if (!ReadPixels()) fProgress.Abort();
+    if (!ReadPixels()) {
+        fProgress.Fail("unsupported TIFF: compression " + std::to_string(fTags.Compression) + ", " +
+                       std::to_string(fTags.Samples) + " samples of " + std::to_string(fTags.Bits) +
+                       " bits, photometric " + std::to_string(fTags.Photometric));
+    }
     if (fParams.TiffAutoOrient && !fProgress.Aborted()) Orient();
     return fDirectoryCount;
 }

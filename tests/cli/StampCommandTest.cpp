@@ -2,6 +2,7 @@
 // argument checks, a batch with a broken file, the progress lines, the exit
 // status, and the same pictures whatever the number of workers.
 
+#include "cli/CliTest.h"
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
 
@@ -20,53 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 const TRGB kGround = MakeRGB(90, 120, 150);
 
-class StampCommandTest : public ::testing::Test {
+class StampCommandTest : public TCliTest {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellinor-cli-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    TRun Run(const std::vector<std::string>& args) {
-        std::string command = Quoted(VELLINOR_CLI);
-        for (const std::string& a : args)
-            command += " " + Quoted(a);
-        const fs::path out = folder / "stdout.txt", err = folder / "stderr.txt";
-        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-        const int raw = std::system(command.c_str());
-        TRun run;
-        run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.Out = ReadText(out);
-        run.Err = ReadText(err);
-        return run;
-    }
-
     // A plain picture of one colour.
     std::string Picture(const std::string& name, int width, int height) {
         const std::string path = (folder / name).string();
@@ -84,8 +42,6 @@ protected:
         EXPECT_FALSE(io->AbortFlag) << path;
         return io;
     }
-
-    fs::path folder;
 };
 
 // Rows holding pixels other than the ground colour.

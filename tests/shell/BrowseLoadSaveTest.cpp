@@ -256,7 +256,7 @@ TEST_F(BrowseLoadSaveTest, AFailedLoadKeepsThePreviousPictureAndSaysSo) {
     EXPECT_EQ(Panel(2), U("30 x 20"));
     EXPECT_TRUE(form->ButtonSaveAs->isEnabled());
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], U("无法打开文件 ") + Q(folder / "bad.bmp"));
+    EXPECT_EQ(errors[0], U("无法打开文件 ") + Q(folder / "bad.bmp") + U(": not a BMP file"));
 
     // A file that cannot be opened at all gives the system's reason.
     fs::create_directories(folder / "locked.bmp");
@@ -276,6 +276,7 @@ TEST_F(BrowseLoadSaveTest, APartialPictureIsShownWithTheMessage) {
     partial.Read = [](TStream&, TIEBitmap& bitmap, TIOParamsVals&, TIOProgressRec& progress,
                       TIEReadOptions&) {
         bitmap.Setup(7, 5, ie24RGB);
+        progress.Truncated(3, 5);
         progress.Abort();
     };
     const TCodecOverride pcx(iofPCX, partial);
@@ -285,7 +286,8 @@ TEST_F(BrowseLoadSaveTest, APartialPictureIsShownWithTheMessage) {
     form->FileListBox1->SelectFile(U("cut.pcx"));
     EXPECT_EQ(Panel(2), U("7 x 5"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], U("无法打开文件 ") + Q(folder / "cut.pcx"));
+    EXPECT_EQ(errors[0], U("文件不完整 ") + Q(folder / "cut.pcx") + U(": truncated: 3 of 5 rows"));
+    EXPECT_EQ(Panel(1), errors[0]);
 }
 
 TEST_F(BrowseLoadSaveTest, AFileGoneSinceListingChangesOnlyCaptionAndPanelZero) {
@@ -380,7 +382,7 @@ TEST_F(BrowseLoadSaveTest, AFailedSaveLeavesTheOldFileAndSaysSo) {
     const std::vector<uint8_t> old = {'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     EXPECT_EQ(ReadAll(folder / "keep.bmp"), old);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], U("无法保存文件 ") + Q(folder / "keep.bmp"));
+    EXPECT_EQ(errors[0], U("无法保存文件 ") + Q(folder / "keep.bmp") + U(": the writer failed"));
     EXPECT_EQ(Panel(1), errors[0]);
     EXPECT_EQ(Panel(0), U("photo.bmp")); // not the name that was not written
 

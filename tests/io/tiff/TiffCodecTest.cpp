@@ -449,7 +449,7 @@ TEST(TiffReader, SubIndexReadsTheChildDirectory) {
     b.NextDirectory(false);
     b.Image(1, 1, 1, 8, 1, {2});
     b.DirectoryTag(330, 1);
-    for (const auto [index, value] : {std::pair{0, 2}, std::pair{3, 1}, std::pair{-1, 1}}) {
+    for (const auto& [index, value] : {std::pair{0, 2}, std::pair{3, 1}, std::pair{-1, 1}}) {
         SCOPED_TRACE(::testing::Message() << "index=" << ::testing::PrintToString(index)
                                           << " value=" << ::testing::PrintToString(value));
         TLoaded loaded;
