@@ -89,12 +89,12 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
 
 bool ParseParam(const std::string& assignment, TStampOptions& options, std::string& error) {
     const size_t equals = assignment.find('=');
+    if (equals == std::string::npos)
+        return error = "--set takes Field=value, not " + assignment, false;
     TIEImageIO scratch;
-    if (equals == std::string::npos ||
-        !SetParamByName(scratch.Params(), assignment.substr(0, equals),
-                        assignment.substr(equals + 1))) {
-        return error = "cannot set " + assignment, false;
-    }
+    const std::string why = SetParamChecked(scratch.Params(), assignment.substr(0, equals),
+                                            assignment.substr(equals + 1));
+    if (!why.empty()) return error = "cannot set " + assignment + ": " + why, false;
     options.Params.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
     return true;
 }

@@ -66,11 +66,10 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
         return CannotRead(in, why);
     for (const std::string& assignment : sets) {
         const size_t equals = assignment.find('=');
-        if (equals == std::string::npos ||
-            !SetParamByName(io.Params(), assignment.substr(0, equals),
-                            assignment.substr(equals + 1))) {
-            return Fail("cannot set " + assignment);
-        }
+        if (equals == std::string::npos) return Fail("--set takes Field=value, not " + assignment);
+        const std::string why = SetParamChecked(io.Params(), assignment.substr(0, equals),
+                                                assignment.substr(equals + 1));
+        if (!why.empty()) return Fail("cannot set " + assignment + ": " + why);
     }
     io.SaveFile(out);
     if (io.AbortFlag) return Fail("cannot write " + out + ": " + io.AbortReason);

@@ -9,6 +9,8 @@
 #include "io/ParamFields.h"
 #include "io/TIOParamsVals.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -45,21 +47,43 @@ const G& ParamGroupOf(const TIOParamsVals& p) {
     }
 }
 
+// An integer from least to most (by default, whatever the member holds).
 template <typename G, typename V>
-TIOParamField IntegerField(const char* name, V G::*member) {
+TIOParamField IntegerField(const char* name, V G::*member,
+                           int64_t least = std::numeric_limits<V>::min(),
+                           int64_t most = std::numeric_limits<V>::max()) {
     static_assert(std::is_integral_v<V>);
     return {
         name,
         [member](const TIOParamsVals& p) { return std::to_string(+(ParamGroupOf<G>(p).*member)); },
-        [member](TIOParamsVals& p, const std::string& s) {
+        [member, least, most](TIOParamsVals& p, const std::string& s) {
             int64_t v = 0;
-            if (!ParseParamInteger(s, v) || v < std::numeric_limits<V>::min() ||
-                v > std::numeric_limits<V>::max()) {
+            if (!ParseParamInteger(s, v) || v < least || v > most) return false;
+            ParamGroupOf<G>(p).*member = static_cast<V>(v);
+            return true;
+        },
+        "an integer from " + std::to_string(least) + " to " + std::to_string(most)};
+}
+
+// One of a few integers.
+template <typename G, typename V>
+TIOParamField ChoiceField(const char* name, V G::*member, std::vector<int64_t> choices) {
+    std::string accepts = "one of ";
+    for (size_t i = 0; i < choices.size(); ++i)
+        accepts += (i == 0 ? "" : ", ") + std::to_string(choices[i]);
+    return {
+        name,
+        [member](const TIOParamsVals& p) { return std::to_string(+(ParamGroupOf<G>(p).*member)); },
+        [member, choices](TIOParamsVals& p, const std::string& s) {
+            int64_t v = 0;
+            if (!ParseParamInteger(s, v) ||
+                std::find(choices.begin(), choices.end(), v) == choices.end()) {
                 return false;
             }
             ParamGroupOf<G>(p).*member = static_cast<V>(v);
             return true;
-        }};
+        },
+        accepts};
 }
 
 template <typename G>
@@ -70,17 +94,28 @@ TIOParamField BooleanField(const char* name, bool G::*member) {
             },
             [member](TIOParamsVals& p, const std::string& s) {
                 return ParseParamBoolean(s, ParamGroupOf<G>(p).*member);
-            }};
+            },
+            "true or false"};
 }
 
+// A finite number from least to most.
 template <typename G>
-TIOParamField RealField(const char* name, double G::*member) {
+TIOParamField RealField(const char* name, double G::*member,
+                        double least = -std::numeric_limits<double>::max(),
+                        double most = std::numeric_limits<double>::max()) {
+    const bool bounded =
+        least > -std::numeric_limits<double>::max() || most < std::numeric_limits<double>::max();
     return {
         name,
         [member](const TIOParamsVals& p) { return FormatParamReal(ParamGroupOf<G>(p).*member); },
-        [member](TIOParamsVals& p, const std::string& s) {
-            return ParseParamReal(s, ParamGroupOf<G>(p).*member);
-        }};
+        [member, least, most](TIOParamsVals& p, const std::string& s) {
+            double v = 0;
+            if (!ParseParamReal(s, v) || !std::isfinite(v) || v < least || v > most) return false;
+            ParamGroupOf<G>(p).*member = v;
+            return true;
+        },
+        bounded ? "a number from " + FormatParamReal(least) + " to " + FormatParamReal(most)
+                : std::string("a number")};
 }
 
 template <typename G>
@@ -163,9 +198,12 @@ TIOParamField RoutineField(const char* name, R G::*member) {
 }
 
 // Shorthands for a field of the record's own groups named as its member.
-#define VL_INT(F) ::vellinor::IntegerField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_INT(F, ...)                                                                             \
+    ::vellinor::IntegerField(#F, &::vellinor::TIOParamsVals::F __VA_OPT__(, ) __VA_ARGS__)
+#define VL_CHOICE(F, ...) ::vellinor::ChoiceField(#F, &::vellinor::TIOParamsVals::F, {__VA_ARGS__})
 #define VL_BOOL(F) ::vellinor::BooleanField(#F, &::vellinor::TIOParamsVals::F)
-#define VL_REAL(F) ::vellinor::RealField(#F, &::vellinor::TIOParamsVals::F)
+#define VL_REAL(F, ...)                                                                            \
+    ::vellinor::RealField(#F, &::vellinor::TIOParamsVals::F __VA_OPT__(, ) __VA_ARGS__)
 #define VL_TEXT(F) ::vellinor::TextField(#F, &::vellinor::TIOParamsVals::F)
 #define VL_COLOR(F) ::vellinor::ColorField(#F, &::vellinor::TIOParamsVals::F)
 #define VL_STRINGS(F) ::vellinor::StringsField(#F, &::vellinor::TIOParamsVals::F)

@@ -15,8 +15,12 @@ class TIOParamsVals;
 struct TIOParamField {
     std::string Name;
     std::function<std::string(const TIOParamsVals&)> Get;
-    // Empty: read-only. False for a malformed or out-of-range value.
+    // Empty: read-only. False (the field unchanged) for a malformed or
+    // out-of-range value.
     std::function<bool(TIOParamsVals&, const std::string&)> Set;
+    // What Set accepts, for the message that refuses a value ("an integer
+    // from 0 to 100", "one of 0, 2, 3, 4, 5").
+    std::string Accepts;
 };
 
 } // namespace vellinor

@@ -272,9 +272,19 @@ std::vector<std::pair<std::string, std::string>> ListParams(const TIOParamsVals&
 }
 
 bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value) {
-    for (const TIOParamField& field : Fields())
-        if (name == field.Name) return field.Set && field.Set(params, value);
-    return false;
+    return SetParamChecked(params, name, value).empty();
+}
+
+std::string SetParamChecked(TIOParamsVals& params, const std::string& name,
+                            const std::string& value) {
+    for (const TIOParamField& field : Fields()) {
+        if (name != field.Name) continue;
+        if (!field.Set) return name + " cannot be set";
+        if (field.Set(params, value)) return {};
+        return name + " takes " + (field.Accepts.empty() ? "another value" : field.Accepts) +
+               ", not " + value;
+    }
+    return "there is no field " + name;
 }
 
 } // namespace vellinor

@@ -17,7 +17,13 @@ class TIOParamsVals;
 // Every field in declaration order, with its value.
 std::vector<std::pair<std::string, std::string>> ListParams(const TIOParamsVals& params);
 
-// Sets one field; false for an unknown or read-only field or a malformed value.
+// Sets one field; false for an unknown or read-only field or a malformed or
+// out-of-range value (the field is then unchanged).
 bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value);
+
+// The same, with the reason a value is refused ("" when it was set):
+// "JpegQuality takes an integer from 0 to 100, not 1000".
+std::string SetParamChecked(TIOParamsVals& params, const std::string& name,
+                            const std::string& value);
 
 } // namespace vellinor

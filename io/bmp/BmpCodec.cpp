@@ -45,7 +45,8 @@ void RegisterBmpCodec() {
     codec.OptionsPage = ppgBmp;
     codec.SaveExtensions = {".bmp", ".dib", ".rle"};
     codec.Probes = {{50, IsBmp}};
-    codec.ParamFields = {VL_INT(BmpVersion), VL_INT(BmpCompression), VL_BOOL(BmpKeepAlpha)};
+    codec.ParamFields = {VL_INT(BmpVersion, 0, 3), VL_INT(BmpCompression, 0, 1),
+                         VL_BOOL(BmpKeepAlpha)};
     codec.CorpusFolders = {"bmp"};
     codec.FuzzTarget = "fuzz_bmp";
     codec.Read = ReadBmp;

@@ -40,7 +40,8 @@ void RegisterJ2kCodecs() {
     file.SaveExtensions = {".jp2"};
     file.Probes = {{160, IsJp2Stream}};
     // One group serves both formats; it is listed once.
-    file.ParamFields = {VL_REAL(J2000Rate), VL_INT(J2000ColorSpace), VL_INT(J2000ProgressionOrder)};
+    file.ParamFields = {VL_REAL(J2000Rate, 0.0, 1.0), VL_INT(J2000ColorSpace, 0, 2),
+                        VL_INT(J2000ProgressionOrder, 0, 1)};
     file.CorpusFolders = {"jp2"};
     RegisterCodec(std::move(file));
 

@@ -43,10 +43,18 @@ void RegisterJpegCodec() {
     codec.SaveExtensions = {".jpg", ".jpeg", ".jpe", ".jif"};
     codec.Probes = {StreamHeaderProbe(10, "JFIF"), {150, IsJpeg}};
     codec.ParamFields = {
-        VL_INT(JpegQuality),      VL_INT(JpegColorSpace),      VL_INT(JpegChromaSubsampling),
-        VL_INT(JpegDctMethod),    VL_BOOL(JpegOptimalHuffman), VL_INT(JpegSmoothing),
-        VL_BOOL(JpegProgressive), VL_INT(JpegScale),           VL_INT(JpegScaleUsed),
-        VL_INT(JpegWarnings),     VL_INT(JpegLastMessage),     VL_BOOL(JpegThumbnailOnly),
+        VL_INT(JpegQuality, 0, 100),
+        VL_INT(JpegColorSpace, 0, 4),
+        VL_INT(JpegChromaSubsampling, 0, 2),
+        VL_INT(JpegDctMethod, 0, 2),
+        VL_BOOL(JpegOptimalHuffman),
+        VL_INT(JpegSmoothing, 0, 100),
+        VL_BOOL(JpegProgressive),
+        VL_INT(JpegScale, 0, 4),
+        VL_INT(JpegScaleUsed),
+        VL_INT(JpegWarnings),
+        VL_INT(JpegLastMessage),
+        VL_BOOL(JpegThumbnailOnly),
         VL_BOOL(JpegAutoOrient),
     };
     codec.CorpusFolders = {"jpeg"};

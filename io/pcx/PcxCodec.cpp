@@ -32,7 +32,7 @@ void RegisterPcxCodec() {
     codec.OptionsPage = ppgPcx;
     codec.SaveExtensions = {".pcx"};
     codec.Probes = {StreamHeaderProbe(30, "PCX2"), {40, HasPcxText}, {60, HasPcxManufacturer}};
-    codec.ParamFields = {VL_INT(PcxVersion), VL_INT(PcxCompression)};
+    codec.ParamFields = {VL_CHOICE(PcxVersion, 0, 2, 3, 4, 5), VL_INT(PcxCompression, 0, 1)};
     codec.CorpusFolders = {"pcx"};
     codec.FuzzTarget = "fuzz_pcx";
     // The front end passes the bytes left in the stream as the data size.

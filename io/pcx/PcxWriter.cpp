@@ -115,7 +115,9 @@ bool TPcxWriter::SizesFit() const {
 TPcxHeader TPcxWriter::MakeHeader() const {
     const int64_t width = fBitmap.Width(), height = fBitmap.Height();
     TPcxHeader header;
-    header.Version = static_cast<uint8_t>(fParams.PcxVersion);
+    // A version no reader knows (a read file may bring any byte) is written as 5.
+    const int32_t v = fParams.PcxVersion;
+    header.Version = static_cast<uint8_t>(v == 0 || (v >= 2 && v <= 5) ? v : 5);
     header.Encoding = fRle ? 1 : 0;
     header.BitsPerPixel = static_cast<uint8_t>(fDepth == 24 ? 8 : fDepth);
     header.XMax = static_cast<uint16_t>(width - 1);

@@ -94,6 +94,39 @@ TEST(CodecDeclarations, ParameterFieldsAreUniqueAndCoverEveryGroup) {
     EXPECT_FALSE(SetParamByName(params, "ExifGPSLatitude", "1,2")) << "three numbers expected";
 }
 
+TEST(CodecDeclarations, OutOfRangeSettingsAreRefusedWithTheRange) {
+    struct TCase {
+        const char* Name;
+        const char* Value;
+        const char* Refusal; // "" when the value is taken
+    };
+    const TCase cases[] = {
+        {"JpegQuality", "100", ""},
+        {"JpegQuality", "1000", "JpegQuality takes an integer from 0 to 100, not 1000"},
+        {"JpegQuality", "-1", "JpegQuality takes an integer from 0 to 100, not -1"},
+        {"PcxVersion", "3", ""},
+        {"PcxVersion", "999", "PcxVersion takes one of 0, 2, 3, 4, 5, not 999"},
+        {"PcxVersion", "1", "PcxVersion takes one of 0, 2, 3, 4, 5, not 1"},
+        {"GifXPos", "65535", ""},
+        {"GifXPos", "70000", "GifXPos takes an integer from 0 to 65535, not 70000"},
+        {"PngCompression", "10", "PngCompression takes an integer from 0 to 9, not 10"},
+        {"J2000Rate", "0.25", ""},
+        {"J2000Rate", "nan", "J2000Rate takes a number from 0 to 1, not nan"},
+        {"TiffFillOrder", "3", "TiffFillOrder takes an integer from 1 to 2, not 3"},
+        {"GifInterlaced", "yes", "GifInterlaced takes true or false, not yes"},
+        {"TiffLzwCompressor", "none", "TiffLzwCompressor cannot be set"},
+        {"Nonsense", "1", "there is no field Nonsense"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + "=" + c.Value);
+        TIOParamsVals params;
+        EXPECT_EQ(SetParamChecked(params, c.Name, c.Value), c.Refusal);
+    }
+    TIOParamsVals params;
+    ASSERT_FALSE(SetParamByName(params, "JpegQuality", "101"));
+    EXPECT_EQ(params.JpegQuality, 80) << "a refused value leaves the field";
+}
+
 // A codec's private settings group lives in the record without the record
 // declaring it.
 struct TScratchFields {
