@@ -1,9 +1,10 @@
+// The PAM output of `vellinor-cli decode`, written whole or not at all.
+
 #include "cli/PamWriter.h"
 
 #include "image/TIEBitmap.h"
+#include "io/ReplacingFile.h"
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,14 @@ namespace vellinor {
 bool WritePam(TIEBitmap& bitmap, const std::string& fileName) {
     if (bitmap.IsVoid()) return false;
     const int width = bitmap.Width(), height = bitmap.Height();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "wb"), std::fclose);
-    if (!file) return false;
+    // A temporary file beside the target: an interrupted decode leaves no
+    // half picture under the name.
+    TReplacingFile file(fileName);
+    TStream& out = file.Stream();
     const std::string header = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " +
                                std::to_string(height) +
                                "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    bool ok = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+    bool ok = out.WriteExact(header.data(), static_cast<int64_t>(header.size()));
     TIEBitmap* alpha = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
     const bool direct = bitmap.PixelFormat() == ie24RGB;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
@@ -32,9 +35,9 @@ bool WritePam(TIEBitmap& bitmap, const std::string& fileName) {
             p[2] = c.b;
             p[3] = a != nullptr ? a[x] : 255;
         }
-        ok = std::fwrite(row.data(), 1, row.size(), file.get()) == row.size();
+        ok = out.WriteExact(row.data(), static_cast<int64_t>(row.size()));
     }
-    return ok && std::fflush(file.get()) == 0;
+    return ok && file.Commit();
 }
 
 } // namespace vellinor

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -61,6 +63,26 @@ int64_t BytesLeft(TStream& stream);
 // Reads min(claimed, bytes left) bytes; the result is shorter when the stream
 // ends early. Never allocates more than the stream holds.
 std::vector<uint8_t> ReadBlock(TStream& stream, int64_t claimed);
+
+// A value a read file brought (a resolution, a position), rounded and
+// clamped into a header field of type T: hostile files carry any number, and
+// a conversion out of range is undefined. NaN gives 0.
+template <typename T>
+T SaturateTo(double value) {
+    if (std::isnan(value)) return 0;
+    const double least = static_cast<double>(std::numeric_limits<T>::min());
+    const double most = static_cast<double>(std::numeric_limits<T>::max());
+    const double rounded = std::nearbyint(value);
+    if (rounded <= least) return std::numeric_limits<T>::min();
+    if (rounded >= most) return std::numeric_limits<T>::max();
+    return static_cast<T>(rounded);
+}
+
+// Dots per inch as pixels per metre, saturated into T.
+template <typename T>
+T PixelsPerMetreOf(double dpi) {
+    return SaturateTo<T>(dpi * 100.0 / 2.54);
+}
 
 // A palette of 256 entries: the given colours, then black.
 class TIEPaletteTable {

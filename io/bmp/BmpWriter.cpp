@@ -22,8 +22,7 @@ namespace {
 
 // Resolutions read from hostile files can be huge; the header field saturates.
 int32_t PixelsPerMetre(int dpi) {
-    const double ppm = std::nearbyint(dpi / 2.54 * 100);
-    return static_cast<int32_t>(std::clamp(ppm, -2147483648.0, 2147483647.0));
+    return PixelsPerMetreOf<int32_t>(dpi);
 }
 
 class TBmpWriter {

@@ -14,7 +14,7 @@ void RegisterDcxCodec() {
     codec.SaveExtensions = {".dcx"};
     codec.Probes = {{190, IsDcxStream}};
     codec.CorpusFolders = {"dcx"};
-    codec.FuzzTarget = "fuzz_pcx";
+    codec.FuzzTarget = "fuzz_dcx";
     codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                     TIOProgressRec& progress, TIEReadOptions& options) {
         ReadDcxStream(stream, bitmap, params, options.Preview, progress);

@@ -3,6 +3,7 @@
 
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
+#include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
 #include "io/png/PngCodec.h"
@@ -63,7 +64,7 @@ int FilterFlag(uint8_t filter) {
 }
 
 png_uint_32 PixelsPerMetre(int dpi) {
-    return static_cast<png_uint_32>(std::max(0.0, std::nearbyint(dpi * 100.0 / 2.54)));
+    return PixelsPerMetreOf<png_uint_32>(std::max(dpi, 0));
 }
 
 void WriteHeader(TPngWriteJob& job) {

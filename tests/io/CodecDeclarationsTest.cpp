@@ -172,7 +172,7 @@ TEST(CodecDeclarations, EveryReaderNamesItsCorpusFoldersAndFuzzTarget) {
     }
     const auto seeds = FuzzSeedFolders();
     EXPECT_NE(std::find(seeds.begin(), seeds.end(),
-                        std::pair<std::string, std::string>("fuzz_pcx", "dcx")),
+                        std::pair<std::string, std::string>("fuzz_dcx", "dcx")),
               seeds.end());
 }
 
