@@ -24,6 +24,7 @@
 #include "io/ImageCodec.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
+#include "io/TemporaryFiles.h"
 
 #include <cstdio>
 #include <exception>
@@ -124,6 +125,7 @@ int FuzzSeeds() {
 } // namespace
 
 int main(int argc, char** argv) {
+    RemoveTemporaryFilesOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "stamp")

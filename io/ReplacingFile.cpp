@@ -1,5 +1,7 @@
 #include "io/ReplacingFile.h"
 
+#include "io/TemporaryFiles.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +55,7 @@ TReplacingFile::TReplacingFile(const std::string& target) : fTarget(target) {
     if (exists && ::access(fTarget.c_str(), W_OK) != 0) ThrowCreateError(target, errno);
     fTempName = CreateTemporaryBeside(fTarget);
     if (!fTempName.empty()) {
+        fTempSlot = RememberTemporaryFile(fTempName);
         if (exists) ::chmod(fTempName.c_str(), info.st_mode & 07777);
         fStream = std::make_unique<TFileStream>(fTempName, TFileMode::fmOpenReadWrite);
         return;
@@ -77,6 +80,7 @@ void TReplacingFile::Discard() {
     fDone = true;
     fStream.reset();
     if (!fTempName.empty()) ::unlink(fTempName.c_str());
+    ForgetTemporaryFile(fTempSlot);
 }
 
 bool TReplacingFile::Commit() {
@@ -84,9 +88,10 @@ bool TReplacingFile::Commit() {
     if (!fTempName.empty()) {
         fStream.reset(); // closes the file
         fDone = true;
-        if (std::rename(fTempName.c_str(), fTarget.c_str()) == 0) return true;
-        ::unlink(fTempName.c_str());
-        return false;
+        const bool renamed = std::rename(fTempName.c_str(), fTarget.c_str()) == 0;
+        if (!renamed) ::unlink(fTempName.c_str());
+        ForgetTemporaryFile(fTempSlot);
+        return renamed;
     }
     auto* memory = static_cast<TMemoryStream*>(fStream.get());
     fDone = true;

@@ -33,6 +33,7 @@ private:
 
     std::string fTarget;
     std::string fTempName; // empty with the memory fallback
+    int fTempSlot = -1;    // in the registry of io/TemporaryFiles.h
     std::unique_ptr<TStream> fStream;
     bool fDone = false;
 };
