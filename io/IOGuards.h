@@ -64,6 +64,19 @@ int64_t BytesLeft(TStream& stream);
 // ends early. Never allocates more than the stream holds.
 std::vector<uint8_t> ReadBlock(TStream& stream, int64_t claimed);
 
+// Counts from sizes a file claims, safe on their own whatever the values:
+// ceil(a / b) for a >= 0 (0 when b is not positive or a negative), and a
+// product that saturates at INT64_MAX (0 when either side is negative).
+inline int64_t CeilDiv(int64_t a, int64_t b) {
+    if (a <= 0 || b <= 0) return 0;
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+inline int64_t SaturatingMul(int64_t a, int64_t b) {
+    if (a <= 0 || b <= 0) return 0;
+    return a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
 // A value a read file brought (a resolution, a position), rounded and
 // clamped into a header field of type T: hostile files carry any number, and
 // a conversion out of range is undefined. NaN gives 0.

@@ -78,9 +78,9 @@ void ReadTiffJpeg(const TTiffJpegSource& source, TIOProgressRec& progress) {
     const bool tiled = t.Tiled && t.TileWidth > 0 && t.TileLength > 0 && !t.Offsets.empty();
     const int64_t blockWidth = tiled ? t.TileWidth : t.Width;
     const int64_t blockHeight = tiled ? t.TileLength : std::max<int64_t>(t.RowsPerStrip, 1);
-    const int64_t across = (t.Width + blockWidth - 1) / blockWidth;
-    const int64_t down = (t.Height + blockHeight - 1) / blockHeight;
-    const int64_t blocks = across * down;
+    const int64_t across = CeilDiv(t.Width, blockWidth);
+    const int64_t down = CeilDiv(t.Height, blockHeight);
+    const int64_t blocks = SaturatingMul(across, down);
 
     TJpegReadOptions options;
     options.ScanIcc = false;

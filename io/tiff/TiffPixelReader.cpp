@@ -125,18 +125,19 @@ public:
         if (fJob.SingleTile >= 0) {
             ReadBand(0, static_cast<int>(fTags.Height), 1, fTags.TileWidth, fJob.SingleTile);
         } else if (fTiles) {
-            const int64_t across = (fTags.Width + fTags.TileWidth - 1) / fTags.TileWidth;
-            const int64_t down = (fTags.Height + fTags.TileLength - 1) / fTags.TileLength;
+            const int64_t across = CeilDiv(fTags.Width, fTags.TileWidth);
+            const int64_t down = CeilDiv(fTags.Height, fTags.TileLength);
             for (int64_t ty = 0; ty < down && !fProgress.Aborted(); ++ty) {
-                const int64_t y0 = ty * fTags.TileLength;
+                const int64_t y0 = SaturatingMul(ty, fTags.TileLength);
                 const int rows = static_cast<int>(std::min(fTags.TileLength, fTags.Height - y0));
-                ReadBand(static_cast<int>(y0), rows, across, fTags.TileWidth, ty * across);
+                ReadBand(static_cast<int>(y0), rows, across, fTags.TileWidth,
+                         SaturatingMul(ty, across));
             }
         } else {
             const int64_t rps = std::max<int64_t>(fTags.RowsPerStrip, 1);
-            const int64_t strips = (fTags.Height + rps - 1) / rps;
+            const int64_t strips = CeilDiv(fTags.Height, rps);
             for (int64_t s = 0; s < strips && !fProgress.Aborted(); ++s) {
-                const int64_t y0 = s * rps;
+                const int64_t y0 = SaturatingMul(s, rps);
                 const int rows = static_cast<int>(std::min(rps, fTags.Height - y0));
                 ReadBand(static_cast<int>(y0), rows, 1, fTags.Width, s);
             }
@@ -147,17 +148,17 @@ private:
     // Bytes of a block row of `pixels` pixels of one plane.
     int64_t PlaneRowBytes(int64_t pixels) const {
         if (fPlanes == 1) return fConverter.DataRowBytes(pixels);
-        return (pixels * fTags.Bits + 7) / 8;
+        return CeilDiv(SaturatingMul(pixels, fTags.Bits), 8);
     }
 
     // Rows y0 .. y0 + rows - 1, made of `across` blocks of blockWidth pixels
     // side by side, the first being block firstIndex (of plane 0).
     void ReadBand(int y0, int rows, int64_t across, int64_t blockWidth, int64_t firstIndex) {
-        const int dataRows = (rows + fRowsPerDataRow - 1) / fRowsPerDataRow;
-        const int blockDataRows =
-            fTiles && fJob.SingleTile < 0
-                ? static_cast<int>((fTags.TileLength + fRowsPerDataRow - 1) / fRowsPerDataRow)
-                : dataRows;
+        const int dataRows = static_cast<int>(CeilDiv(rows, fRowsPerDataRow));
+        const int blockDataRows = fTiles && fJob.SingleTile < 0
+                                      ? static_cast<int>(std::min<int64_t>(
+                                            CeilDiv(fTags.TileLength, fRowsPerDataRow), INT32_MAX))
+                                      : dataRows;
         const int64_t blocksPerPlane = fTiles ? TilesPerPlane() : StripsPerPlane();
         const int64_t blockRowBytes = PlaneRowBytes(blockWidth);
         const int64_t pixelRowBytes = fConverter.DataRowBytes(blockWidth);
@@ -248,13 +249,12 @@ private:
 
     int64_t StripsPerPlane() const {
         const int64_t rps = std::max<int64_t>(fTags.RowsPerStrip, 1);
-        return (fTags.Height + rps - 1) / rps;
+        return CeilDiv(fTags.Height, rps);
     }
     int64_t TilesPerPlane() const {
         if (fJob.SingleTile >= 0 || !fTiles) return 1;
-        const int64_t across = (fTags.Width + fTags.TileWidth - 1) / fTags.TileWidth;
-        const int64_t down = (fTags.Height + fTags.TileLength - 1) / fTags.TileLength;
-        return across * down;
+        return SaturatingMul(CeilDiv(fTags.Width, fTags.TileWidth),
+                             CeilDiv(fTags.Height, fTags.TileLength));
     }
 
     const TTiffPixelJob& fJob;

@@ -3,6 +3,8 @@
 #include "image/ColorConversions.h"
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
+#include "io/IOGuards.h"
+#include "io/IOGuards.h"
 #include "io/tiff/TiffTags.h"
 
 #include <algorithm>
@@ -123,9 +125,9 @@ TTiffRowConverter::TTiffRowConverter(const TTiffPixelLayout& layout) : fLayout(l
 int64_t TTiffRowConverter::DataRowBits(int64_t pixels) const {
     if (fKind == TKind::YCbCr) {
         const int h = fLayout.SubsamplingH, v = fLayout.SubsamplingV;
-        if (h * v > 1) return (pixels + h - 1) / h * (h * v + 2) * 8;
+        if (h * v > 1) return SaturatingMul(SaturatingMul(CeilDiv(pixels, h), h * v + 2), 8);
     }
-    return pixels * fLayout.Samples * fLayout.Bits;
+    return SaturatingMul(SaturatingMul(pixels, fLayout.Samples), fLayout.Bits);
 }
 
 // Every sample of the row scaled to 8 bits (palette indices unscaled).
