@@ -4,7 +4,6 @@
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
 #include "io/IOGuards.h"
-#include "io/IOGuards.h"
 #include "io/tiff/TiffTags.h"
 
 #include <algorithm>
