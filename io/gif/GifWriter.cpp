@@ -248,8 +248,13 @@ void TGifWriter::AppendDescriptor(std::vector<uint8_t>& out) const {
 }
 
 // Each comment in sub-blocks of at most 255 bytes (an empty one would end
-// the block early, so it is left out), then the trailer.
+// the block early, so it is left out), then the trailer. Without any text
+// there is no comment extension: an empty one makes other readers refuse the
+// file.
 std::vector<uint8_t> TGifWriter::CommentsAndTrailer() const {
+    const bool anyText = std::any_of(fParams.GifComments.begin(), fParams.GifComments.end(),
+                                     [](const std::string& comment) { return !comment.empty(); });
+    if (!anyText) return {0x3B};
     std::vector<uint8_t> out = {0x21, 0xFE};
     for (const std::string& comment : fParams.GifComments) {
         for (size_t at = 0; at < comment.size(); at += kCommentBlockBytes) {

@@ -212,9 +212,10 @@ void TTiffWriter::ImageTags(TTiffWriteLayout& layout, TTiffTagSet& tags) {
         tags.Rational(tgXPosition, Clamp32(fParams.TiffXPos * 10000LL), 10000);
     if (fParams.TiffYPos != 0)
         tags.Rational(tgYPosition, Clamp32(fParams.TiffYPos * 10000LL), 10000);
+    // Each group's own options tag only: the other one is unknown to readers
+    // of that group.
     if (c == tcCcittT4) tags.Long(tgT4Options, layout.TwoDimensional() ? 1 : 0);
-    if (c == tcCcittT6) tags.Long(tgT4Options, 0);
-    if (c == tcCcittT4 || c == tcCcittT6) tags.Long(tgT6Options, 0);
+    if (c == tcCcittT6) tags.Long(tgT6Options, 0);
     tags.Long(tgNewSubfileType, 0);
     if (fParams.TiffPageNumber >= 0 || fParams.TiffPageCount >= 0) {
         tags.Shorts(tgPageNumber,

@@ -196,19 +196,30 @@ TEST(GifWriter, TransparencyComesFromTheAlphaPlaneOnly) {
     EXPECT_EQ(back->Mask, nullptr);
 }
 
-TEST(GifWriter, CommentBlockIsAlwaysWrittenBeforeTheTrailer) {
+TEST(GifWriter, CommentBlockOnlyWithTextBeforeTheTrailer) {
     TIEBitmap picture;
     FillWithColours(picture, 5, 5, 3);
     TIOParamsVals params;
-    auto written = Write(picture, params);
-    ASSERT_GE(written.Bytes.size(), 4u);
-    EXPECT_EQ(std::vector<uint8_t>(written.Bytes.end() - 4, written.Bytes.end()),
-              (std::vector<uint8_t>{0x21, 0xFE, 0x00, 0x3B}));
+    // No comment, or only empty ones: no comment extension at all (an empty
+    // one makes giflib refuse the file).
+    for (const std::vector<std::string>& comments :
+         {std::vector<std::string>{}, std::vector<std::string>{"", ""}}) {
+        SCOPED_TRACE(comments.size());
+        params.GifComments = comments;
+        const auto written = Write(picture, params);
+        ASSERT_GE(written.Bytes.size(), 4u);
+        EXPECT_EQ(std::vector<uint8_t>(written.Bytes.end() - 2, written.Bytes.end()),
+                  (std::vector<uint8_t>{0x00, 0x3B}));
+        const std::vector<uint8_t> label = {0x21, 0xFE};
+        EXPECT_EQ(
+            std::search(written.Bytes.begin(), written.Bytes.end(), label.begin(), label.end()),
+            written.Bytes.end());
+    }
 
     // Long comments go in several sub-blocks; an empty one is left out, as
     // its zero length would end the block.
     params.GifComments = {"made here", "", std::string(400, 'c')};
-    written = Write(picture, params);
+    const auto written = Write(picture, params);
     const std::vector<uint8_t> tail = {0x21, 0xFE, 9,   'm', 'a', 'd', 'e',
                                        ' ',  'h',  'e', 'r', 'e', 255};
     const auto at =

@@ -180,6 +180,35 @@ TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
     }
 }
 
+// Each CCITT group carries its own options tag and not the other group's.
+TEST(TiffWriter, CcittFilesCarryOnlyTheirGroupsOptionsTag) {
+    auto source = std::make_unique<TIEBitmap>(40, 12, ie1g);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x / 5 + y / 3) % 2 == 0) source->SetRGB(x, y, TRGB{255, 255, 255});
+    struct TCase {
+        uint8_t Compression;
+        int64_t Stored;
+        int64_t T4Options; // -1: absent
+        int64_t T6Options;
+    };
+    for (const TCase& c : {TCase{2, 3, 0, -1}, TCase{3, 3, 1, -1}, TCase{4, 4, -1, 0}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.Compression));
+        TIOParamsVals params;
+        params.TiffCompression = c.Compression;
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        const auto bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Int(259, 0), c.Stored);
+        EXPECT_EQ(file.Directory.Int(292, -1), c.T4Options);
+        EXPECT_EQ(file.Directory.Int(293, -1), c.T6Options);
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        ExpectSamePixels(*source, loaded->Bitmap());
+    }
+}
+
 TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
     auto source = std::make_unique<TIEBitmap>(64, 48, ie24RGB);
     for (int y = 0; y < 48; ++y)
