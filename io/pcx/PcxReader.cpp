@@ -22,7 +22,7 @@ namespace {
 enum class TPcxLayout {
     BlackWhite,  // 1 bit, 1 plane
     Nibbles,     // 4 bits, 1 plane, through the header palette
-    FourPlanes,  // 1 bit, 4 planes, through the header palette
+    BitPlanes,   // 1 bit in 2, 3 or 4 planes, through the header palette
     LongPalette, // 8 bits, 1 plane, through the trailing palette
     ThreePlanes, // 8 bits, 3 planes: red, green, blue
     Unsupported,
@@ -34,7 +34,7 @@ TPcxLayout LayoutOf(const TPcxHeader& h) {
         if (h.BitsPerPixel == 4) return TPcxLayout::Nibbles;
         if (h.BitsPerPixel == 8) return TPcxLayout::LongPalette;
     }
-    if (h.Planes == 4 && h.BitsPerPixel == 1) return TPcxLayout::FourPlanes;
+    if (h.Planes >= 2 && h.Planes <= 4 && h.BitsPerPixel == 1) return TPcxLayout::BitPlanes;
     if (h.Planes == 3 && h.BitsPerPixel == 8) return TPcxLayout::ThreePlanes;
     return TPcxLayout::Unsupported;
 }
@@ -43,7 +43,7 @@ TPcxLayout LayoutOf(const TPcxHeader& h) {
 int64_t NeededLineBytes(TPcxLayout layout, int64_t width) {
     switch (layout) {
     case TPcxLayout::BlackWhite:
-    case TPcxLayout::FourPlanes:
+    case TPcxLayout::BitPlanes:
         return (width + 7) / 8;
     case TPcxLayout::Nibbles:
         return (width + 1) / 2;
@@ -138,9 +138,11 @@ void TPcxReader::ReportParams() {
         } else {
             fParams.Palette.clear();
         }
-    } else if (fLayout == TPcxLayout::FourPlanes) {
-        fParams.Palette = fShortPalette;
-        fParams.BitsPerSample = 4;
+    } else if (fLayout == TPcxLayout::BitPlanes) {
+        // The planes' bits make one palette index.
+        fParams.Palette.assign(fShortPalette.begin(),
+                               fShortPalette.begin() + (std::ptrdiff_t{1} << fHeader.Planes));
+        fParams.BitsPerSample = fHeader.Planes;
         fParams.SamplesPerPixel = 1;
     } else {
         const size_t entries = std::min<size_t>(size_t{1} << fHeader.BitsPerPixel, 16);
@@ -177,11 +179,11 @@ void TPcxReader::StoreRow(int y, const uint8_t* lines) {
             rgb[x] = fShortPalette[(x % 2 == 0 ? pair >> 4 : pair) & 15];
         }
         break;
-    case TPcxLayout::FourPlanes:
+    case TPcxLayout::BitPlanes:
         for (int x = 0; x < fWidth; ++x) {
             const int shift = 7 - (x % 8);
             int index = 0;
-            for (int p = 0; p < 4; ++p)
+            for (int p = 0; p < fHeader.Planes; ++p)
                 index |= ((lines[p * lineBytes + static_cast<size_t>(x / 8)] >> shift) & 1) << p;
             rgb[x] = fShortPalette[static_cast<size_t>(index)];
         }

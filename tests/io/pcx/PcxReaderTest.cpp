@@ -28,29 +28,36 @@ TPcxFixture WithSixteenColors(TPcxFixture f) {
     return f;
 }
 
-TEST(PcxReader, FourOneBitPlanesReadAsSixteenColours) {
-    TPcxFixture f = WithSixteenColors({});
-    f.Encoding = 0;
-    f.BitsPerPixel = 1;
-    f.Planes = 4;
-    f.Width = 10;
-    f.BytesPerLine = 2;
-    // Pixel x has index (x + 3) mod 16; plane p holds bit p of it.
-    for (int p = 0; p < 4; ++p) {
-        Bytes line(2, 0);
+// Two, three or four planes of one bit: the planes' bits make an index into
+// the header palette (4, 8 or 16 colours).
+TEST(PcxReader, OneBitPlanesReadThroughTheHeaderPalette) {
+    for (int planes : {2, 3, 4}) {
+        SCOPED_TRACE(planes);
+        const int colours = 1 << planes;
+        TPcxFixture f = WithSixteenColors({});
+        f.Encoding = 0;
+        f.BitsPerPixel = 1;
+        f.Planes = static_cast<uint8_t>(planes);
+        f.Width = 10;
+        f.BytesPerLine = 2;
+        // Pixel x has index (x + 3) mod colours; plane p holds bit p of it.
+        for (int p = 0; p < planes; ++p) {
+            Bytes line(2, 0);
+            for (int x = 0; x < 10; ++x)
+                if ((((x + 3) % colours) >> p) & 1)
+                    line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            f.Data.insert(f.Data.end(), line.begin(), line.end());
+        }
+        auto r = ReadPcx(f.Bytes());
+        ASSERT_FALSE(r->Aborted());
+        EXPECT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
+        EXPECT_EQ(r->Params.BitsPerSample, planes);
+        EXPECT_EQ(r->Params.SamplesPerPixel, 1);
+        ASSERT_EQ(r->Params.PaletteCount(), colours);
+        EXPECT_EQ(r->Params.Palette[colours - 1], ShortColor(colours - 1));
         for (int x = 0; x < 10; ++x)
-            if ((((x + 3) % 16) >> p) & 1) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        f.Data.insert(f.Data.end(), line.begin(), line.end());
+            EXPECT_EQ(r->Bitmap.GetRGB(x, 0), ShortColor((x + 3) % colours)) << x;
     }
-    auto r = ReadPcx(f.Bytes());
-    ASSERT_FALSE(r->Aborted());
-    EXPECT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
-    EXPECT_EQ(r->Params.BitsPerSample, 4);
-    EXPECT_EQ(r->Params.SamplesPerPixel, 1);
-    ASSERT_EQ(r->Params.PaletteCount(), 16);
-    EXPECT_EQ(r->Params.Palette[5], ShortColor(5));
-    for (int x = 0; x < 10; ++x)
-        EXPECT_EQ(r->Bitmap.GetRGB(x, 0), ShortColor((x + 3) % 16)) << x;
 }
 
 TEST(PcxReader, EightBitFileTakesItsPaletteFromTheEnd) {
@@ -202,9 +209,9 @@ TEST(PcxReader, RefusesBadHeadersAndLeavesTheBitmap) {
         {"encoding 2", with([](TPcxFixture& f) { f.Encoding = 2; })},
         {"inverted window", with([](TPcxFixture& f) { f.XMin = 5; })},
         {"2 bits", with([](TPcxFixture& f) { f.BitsPerPixel = 2; })},
-        {"1 bit, 2 planes", with([](TPcxFixture& f) {
+        {"1 bit, 5 planes", with([](TPcxFixture& f) {
              f.BitsPerPixel = 1;
-             f.Planes = 2;
+             f.Planes = 5;
          })},
         {"8 bits, 4 planes", with([](TPcxFixture& f) { f.Planes = 4; })},
         {"lines shorter than the width", with([](TPcxFixture& f) { f.BytesPerLine = 1; })},
