@@ -123,7 +123,9 @@ void PrepareOwnTransparency(TPngReadJob& job) {
             job.IndexAlpha[static_cast<size_t>(i)] = alphas[i];
         job.AlphaByIndex = true;
     } else if (job.ColorType == PNG_COLOR_TYPE_GRAY && gray != nullptr) {
-        job.TransparentGray = gray->gray;
+        // A level beyond the bit depth is masked to it, as libpng does.
+        const unsigned levels = job.Depth >= 16 ? 0xFFFFu : (1u << job.Depth) - 1;
+        job.TransparentGray = gray->gray & levels;
         job.AlphaByGray = true;
     }
 }

@@ -206,6 +206,29 @@ TEST(PngCodec, FourBitGreyLoadsAsRgbWithItsDepth) {
         EXPECT_EQ(io.IEBitmap()->ReadAsRGB(x, 0), MakeRGB(expected[x], expected[x], expected[x]));
 }
 
+// A transparent grey level beyond the bit depth is masked to it, as libpng
+// does: level 2 of a 1-bit file is level 0.
+TEST(PngCodec, GreyTrnsBeyondTheDepthIsMaskedToIt) {
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native);
+        TPngSpec spec;
+        spec.ColorType = PNG_COLOR_TYPE_GRAY;
+        spec.Depth = 1;
+        spec.Width = 8;
+        spec.Height = 1;
+        spec.TransparentGray = 2;
+        spec.Rows = {{0xF0}}; // four white, four black
+        TIEImageIO io;
+        io.SetNativePixelFormat(native);
+        Load(io, MakePng(spec));
+        ASSERT_FALSE(io.AbortFlag);
+        TIEBitmap& b = *io.IEBitmap();
+        ASSERT_TRUE(b.HasAlphaPlane());
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(b.GetAlpha(x, 0), x < 4 ? 255 : 0) << x;
+    }
+}
+
 TEST(PngCodec, PaletteWithTrnsLoadsWithAlpha) {
     for (const int depth : {1, 4, 8}) {
         SCOPED_TRACE(::testing::PrintToString(depth));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <png.h>
 #include <vector>
+#include <zlib.h>
 
 namespace vellinor::pngtest {
 
@@ -16,7 +17,8 @@ struct TPngSpec {
     int ColorType = PNG_COLOR_TYPE_RGB;
     bool Interlaced = false;
     std::vector<png_color> Palette;
-    std::vector<png_byte> PaletteAlpha; // tRNS of a palette image
+    std::vector<png_byte> PaletteAlpha;         // tRNS of a palette image
+    std::optional<png_uint_16> TransparentGray; // tRNS of a grey image, stored as given
     std::optional<png_uint_32> PixelsPerMetre;
     // Packed rows as libpng takes them (RGB order), Height of them.
     std::vector<std::vector<uint8_t>> Rows;
@@ -25,6 +27,25 @@ struct TPngSpec {
 inline void AppendBytes(png_structp png, png_bytep data, size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
+}
+
+// A tRNS chunk with one grey level, right after IHDR.
+inline void InsertGrayTrns(std::vector<uint8_t>& png, png_uint_16 level) {
+    std::vector<uint8_t> chunk = {0,
+                                  0,
+                                  0,
+                                  2,
+                                  't',
+                                  'R',
+                                  'N',
+                                  'S',
+                                  static_cast<uint8_t>(level >> 8),
+                                  static_cast<uint8_t>(level & 0xFF)};
+    const uLong crc = crc32(0L, chunk.data() + 4, 6);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    constexpr size_t kAfterIhdr = 8 + 25;
+    png.insert(png.begin() + kAfterIhdr, chunk.begin(), chunk.end());
 }
 
 inline std::vector<uint8_t> MakePng(const TPngSpec& spec) {
@@ -56,6 +77,8 @@ inline std::vector<uint8_t> MakePng(const TPngSpec& spec) {
             png_write_row(png, row.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    // Put in by hand: libpng would refuse a level beyond the depth.
+    if (spec.TransparentGray) InsertGrayTrns(bytes, *spec.TransparentGray);
     return bytes;
 }
 
