@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -124,7 +125,8 @@ TIOParamField TextField(const char* name, std::string G::*member) {
             [member](TIOParamsVals& p, const std::string& s) {
                 ParamGroupOf<G>(p).*member = s;
                 return true;
-            }};
+            },
+            "any text"};
 }
 
 template <typename G>
@@ -134,7 +136,8 @@ TIOParamField ColorField(const char* name, TRGB G::*member) {
         [member](const TIOParamsVals& p) { return FormatParamColor(ParamGroupOf<G>(p).*member); },
         [member](TIOParamsVals& p, const std::string& s) {
             return ParseParamColor(s, ParamGroupOf<G>(p).*member);
-        }};
+        },
+        "a colour r,g,b of three numbers from 0 to 255"};
 }
 
 template <typename G>
@@ -149,7 +152,8 @@ TIOParamField StringsField(const char* name, std::vector<std::string> G::*member
             [member](TIOParamsVals& p, const std::string& s) {
                 ParamGroupOf<G>(p).*member = SplitParamText(s, '|');
                 return true;
-            }};
+            },
+            "texts separated by |"};
 }
 
 // A fixed-size array of numbers.
@@ -174,7 +178,8 @@ TIOParamField NumbersField(const char* name, A G::*member) {
                 }
                 array = parsed;
                 return true;
-            }};
+            },
+            std::to_string(std::tuple_size_v<A>) + " numbers separated by ,"};
 }
 
 // A byte block, shown by its length and not settable.
@@ -184,7 +189,8 @@ TIOParamField BytesField(const char* name, std::vector<uint8_t> G::*member) {
             [member](const TIOParamsVals& p) {
                 return std::to_string((ParamGroupOf<G>(p).*member).size()) + " bytes";
             },
-            {}};
+            {},
+            ""};
 }
 
 // A routine slot, shown as "set" or "none".
@@ -194,7 +200,8 @@ TIOParamField RoutineField(const char* name, R G::*member) {
             [member](const TIOParamsVals& p) {
                 return std::string(ParamGroupOf<G>(p).*member != nullptr ? "set" : "none");
             },
-            {}};
+            {},
+            ""};
 }
 
 // Shorthands for a field of the record's own groups named as its member.
@@ -213,7 +220,7 @@ TIOParamField RoutineField(const char* name, R G::*member) {
 
 inline TIOParamField ReadOnlyField(const char* name,
                                    std::function<std::string(const TIOParamsVals&)> get) {
-    return {name, std::move(get), {}};
+    return {name, std::move(get), {}, ""};
 }
 
 } // namespace vellinor

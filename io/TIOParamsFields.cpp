@@ -90,7 +90,8 @@ TIOParamField Accessor(const char* name, std::function<int64_t(const TIOParamsVa
                 if (!ParseParamInteger(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
                 set(p, static_cast<int32_t>(v));
                 return true;
-            }};
+            },
+            "an integer from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX)};
 }
 
 const std::vector<TIOParamField>& FrontEndFields() {
@@ -128,7 +129,8 @@ const std::vector<TIOParamField>& FrontEndFields() {
              if (!ParseParamBoolean(s, v)) return false;
              p.SetThumbnailOnly(v);
              return true;
-         }},
+         },
+         "true or false"},
         VL_BOOL(NativeFormat),
         ReadOnlyField("Markers",
                       [](const TIOParamsVals& p) { return std::to_string(p.Markers.Count()); }),
