@@ -7,6 +7,7 @@
 
 #include "cli/LoadForCommand.h"
 #include "cli/StampOptions.h"
+#include "cli/WriterNotes.h"
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
@@ -53,9 +54,13 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (!StampCopyright(view, settings, quiet)) return Failed("cannot stamp it");
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
+    const TParamSnapshot asked = SnapshotParams(io.Params());
     io.SaveFile(file.Output);
     if (io.AbortFlag) return Failed("cannot write " + file.Output + ": " + io.AbortReason);
-    return {true, {}};
+    TStampOutcome written{true, {}};
+    for (const std::string& change : ChangedSettings(asked, io.Params()))
+        written.Problem += (written.Problem.empty() ? "written with " : ", ") + change;
+    return written;
 }
 
 TStampOutcome GuardedStampFile(const TStampFile& file, const TStampOptions& options) {
@@ -75,8 +80,9 @@ public:
         const std::lock_guard guard(fLock);
         ++fDone;
         if (outcome.Written) {
-            std::fprintf(stderr, "[%zu/%zu] %s -> %s (%.2f s)\n", fDone, fTotal, file.Input.c_str(),
-                         file.Output.c_str(), seconds);
+            std::fprintf(stderr, "[%zu/%zu] %s -> %s (%.2f s)%s%s\n", fDone, fTotal,
+                         file.Input.c_str(), file.Output.c_str(), seconds,
+                         outcome.Problem.empty() ? "" : ", ", outcome.Problem.c_str());
         } else {
             std::fprintf(stderr, "[%zu/%zu] %s: FAILED, %s\n", fDone, fTotal, file.Input.c_str(),
                          outcome.Problem.c_str());

@@ -19,6 +19,7 @@
 #include "cli/LoadForCommand.h"
 #include "cli/PamWriter.h"
 #include "cli/StampCommand.h"
+#include "cli/WriterNotes.h"
 #include "io/FormatDetection.h"
 #include "io/FormatRegistry.h"
 #include "io/ImageCodec.h"
@@ -72,8 +73,11 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
                                                 assignment.substr(equals + 1));
         if (!why.empty()) return Fail("cannot set " + assignment + ": " + why);
     }
+    const TParamSnapshot asked = SnapshotParams(io.Params());
     io.SaveFile(out);
     if (io.AbortFlag) return Fail("cannot write " + out + ": " + io.AbortReason);
+    for (const std::string& change : ChangedSettings(asked, io.Params()))
+        std::fprintf(stderr, "vellinor-cli: %s written with %s\n", out.c_str(), change.c_str());
     return 0;
 }
 

@@ -232,6 +232,9 @@ void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
         fCompression = tcNone;
         break;
     }
+    // A compression this picture cannot take is not written: the parameters
+    // say what was, as they do for palette pictures.
+    if (fCompression == tcNone) params.TiffCompression = 0;
     const bool alphaCompression = fCompression == tcNone || fCompression == tcLzw ||
                                   fCompression == tcPackBits || fCompression == tcDeflate;
     fAlpha = fKind == TKind::Rgb && fPhotometric == tpRgb && alphaCompression &&
