@@ -158,10 +158,17 @@ void TIconImageReader::Read() {
 
     const TIconEntry& entry = fRequest.Entry;
     const int32_t headerHeight = std::abs(fHeader.Height);
-    int64_t width = entry.Width != 0 ? entry.Width : fHeader.Width;
-    int64_t height = entry.Height != 0 ? entry.Height : headerHeight / 2;
+    // A side of 0 in the directory is taken from the bitmap header, unless the
+    // header claims a size no icon has (then 0 means 256, as the format says):
+    // a few bytes must not make millions of rows.
+    constexpr int64_t kLargestHeaderSide = 2048;
+    const auto plausible = [](int64_t side) { return side > 0 && side < kLargestHeaderSide; };
+    int64_t width = entry.Width != 0 ? entry.Width : plausible(fHeader.Width) ? fHeader.Width : 256;
+    int64_t height = entry.Height != 0             ? entry.Height
+                     : plausible(headerHeight / 2) ? headerHeight / 2
+                                                   : 256;
     if (entry.Width != fHeader.Width && entry.Width != 0 && fHeader.Width != 0 &&
-        fHeader.Width < 2048 && headerHeight < 2048) {
+        fHeader.Width < kLargestHeaderSide && headerHeight < kLargestHeaderSide) {
         width = fHeader.Width;
         height = headerHeight / 2;
     }
