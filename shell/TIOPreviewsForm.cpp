@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vellinor {
@@ -302,9 +303,18 @@ void TIOPreviewsForm::ValueChosen(TPreviewsPage page, TPreviewsFieldId field, in
     ShowButtons();
 }
 
+// A number outside the field's range is not taken: the edit goes back to the
+// value in force and says which numbers it takes.
 void TIOPreviewsForm::NumberTyped(TPreviewsPage page, TPreviewsFieldId field, QLineEdit* edit) {
     fModel->SetValueText(page, field, edit->text().toStdString());
-    ShowValues(page, edit);
+    const std::string& refusal = fModel->Refusal();
+    edit->setToolTip(refusal.empty() ? QString() : QString::fromStdString(refusal));
+    if (!refusal.empty()) {
+        ShowValues(page);
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), edit->toolTip(), edit);
+    } else {
+        ShowValues(page, edit);
+    }
     ShowButtons();
 }
 

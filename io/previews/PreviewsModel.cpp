@@ -125,6 +125,11 @@ bool TPreviewsModel::SetValueText(TPreviewsPage page, TPreviewsFieldId field,
     }
     int number = 0;
     if (!ParseNumber(text, number)) number = control->DefaultNumber;
+    if (number < control->Min || number > control->Max) {
+        fRefusal = "from " + std::to_string(control->Min) + " to " + std::to_string(control->Max);
+        return false;
+    }
+    fRefusal.clear();
     return SetValue(page, field, number);
 }
 

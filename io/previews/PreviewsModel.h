@@ -63,8 +63,13 @@ public:
     // previewed again.
     bool SetValue(TPreviewsPage page, TPreviewsFieldId field, int value);
     // The same by text: a row's caption for lists, typed digits for number
-    // fields (a text that does not convert counts as the field's default).
+    // fields (a text that does not convert counts as the field's default). A
+    // typed number outside the field's range is refused: the value stays and
+    // Refusal() names the range.
     bool SetValueText(TPreviewsPage page, TPreviewsFieldId field, const std::string& text);
+    // Why the last typed number was refused ("from 0 to 100"); "" after one
+    // that was taken.
+    const std::string& Refusal() const { return fRefusal; }
 
     // --- Buttons ---
     bool LockPreview() const { return fLockPreview; }
@@ -114,6 +119,7 @@ private:
     bool fApplyVisible = false;
     bool fApplyEnabled = true;
     bool fPreviewFailed = false;
+    std::string fRefusal;
 };
 
 } // namespace vellinor

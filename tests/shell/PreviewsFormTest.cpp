@@ -146,6 +146,20 @@ TEST_F(PreviewsFormTest, EditAndTrackBarStayTogether) {
     EXPECT_EQ(f.Model().Value(P::Jpeg, pfQuality), 50);
 }
 
+TEST_F(PreviewsFormTest, ANumberOutsideTheRangeIsRefusedWithTheRange) {
+    TIOPreviewsForm& f = Open(ppgJpeg);
+    QLineEdit* edit = f.Edit(P::Jpeg, pfQuality);
+    edit->selectAll();
+    QTest::keyClicks(edit, "100");
+    ASSERT_EQ(f.Model().Value(P::Jpeg, pfQuality), 100);
+    EXPECT_TRUE(edit->toolTip().isEmpty());
+    QTest::keyClicks(edit, "0"); // 1000
+    EXPECT_EQ(f.Model().Value(P::Jpeg, pfQuality), 100);
+    EXPECT_EQ(edit->text(), U("100")) << "the edit shows the value in force";
+    EXPECT_EQ(f.TrackBar(P::Jpeg, pfQuality)->value(), 100);
+    EXPECT_EQ(edit->toolTip(), U("from 0 to 100"));
+}
+
 TEST_F(PreviewsFormTest, WithoutLockPreviewOnlyThePreviewButtonComputes) {
     TIOPreviewsForm& f = Open(ppgBmp);
     f.ListBox(P::Bmp, pfColors)->setCurrentText(U("16"));

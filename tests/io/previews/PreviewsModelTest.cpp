@@ -271,24 +271,34 @@ TEST_F(PreviewsModelTest, TheFirstVisiblePageShowsWhenFileFormatHasNone) {
     EXPECT_EQ(m.ActivePage(), P::Jpeg);
 }
 
-TEST_F(PreviewsModelTest, NumbersTypedThatDoNotConvert) {
+// A text that does not convert counts as the field's default; a number
+// outside the range is refused and the value in force stays (in order).
+TEST_F(PreviewsModelTest, NumbersTypedThatDoNotConvertOrLieOutsideTheRange) {
     TPreviewsModel& m = Open(ppgJpeg | ppgJpeg2000);
     const struct {
         TPreviewsPage page;
         TPreviewsFieldId field;
         const char* typed;
         int value;
+        const char* refusal;
     } cases[] = {
-        {P::Jpeg, pfQuality, "abc", 50},         {P::Jpeg, pfQuality, "", 50},
-        {P::Jpeg, pfQuality, " 70 ", 70},        {P::Jpeg, pfQuality, "7x", 50},
-        {P::Jpeg, pfQuality, "250", 100},        {P::Jpeg, pfQuality, "-4", 0},
-        {P::Jpeg, pfQuality, "99999999999", 50}, {P::Jpeg2000, pfRate, "abc", 0},
-        {P::Jpeg2000, pfRate, "125", 125},       {P::Jpeg2000, pfRate, "5000", 1000},
+        {P::Jpeg, pfQuality, "abc", 50, ""},
+        {P::Jpeg, pfQuality, "", 50, ""},
+        {P::Jpeg, pfQuality, " 70 ", 70, ""},
+        {P::Jpeg, pfQuality, "7x", 50, ""},
+        {P::Jpeg, pfQuality, "250", 50, "from 0 to 100"},
+        {P::Jpeg, pfQuality, "-4", 50, "from 0 to 100"},
+        {P::Jpeg, pfQuality, "100", 100, ""},
+        {P::Jpeg, pfQuality, "99999999999", 50, ""},
+        {P::Jpeg2000, pfRate, "abc", 0, ""},
+        {P::Jpeg2000, pfRate, "125", 125, ""},
+        {P::Jpeg2000, pfRate, "5000", 125, "from 0 to 1000"},
     };
-    for (int caseIndex = 0; const auto& c : cases) {
-        SCOPED_TRACE("case " + std::to_string(caseIndex++));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
         m.SetValueText(c.page, c.field, c.typed);
-        EXPECT_EQ(m.Value(c.page, c.field), c.value) << c.typed;
+        EXPECT_EQ(m.Value(c.page, c.field), c.value);
+        EXPECT_EQ(m.Refusal(), c.refusal);
     }
     m.SetValueText(P::Jpeg2000, pfRate, "abc");
     m.SetActivePage(P::Jpeg2000);
