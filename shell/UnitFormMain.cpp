@@ -11,7 +11,7 @@
 #include "shell/InterfaceTexts.h"
 #include "shell/ProgramIcon.h"
 #include "shell/SavePictureDialog.h"
-#include "shell/SettingsFile.h"
+#include "platform/SettingsFile.h"
 #include "shell/TColorBox.h"
 #include "shell/TFileListBox.h"
 #include "shell/TIOPreviewsForm.h"

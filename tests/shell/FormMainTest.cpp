@@ -6,7 +6,7 @@
 #include "io/gif/GifLzw.h"
 #include "io/tiff/TiffLzw.h"
 #include "shell/InterfaceTexts.h"
-#include "shell/SettingsFile.h"
+#include "platform/SettingsFile.h"
 #include "shell/TColorBox.h"
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"

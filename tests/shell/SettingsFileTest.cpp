@@ -1,7 +1,7 @@
 // The settings file: private-profile reading and writing, integers, limits,
 // and where the file lives.
 
-#include "shell/SettingsFile.h"
+#include "platform/SettingsFile.h"
 
 #include "shell/SettingsLocation.h"
 
