@@ -38,8 +38,11 @@ bool Writable(const std::string& extension) {
 
 // The same file, whether or not it exists yet.
 std::string Identity(const std::string& path) {
+    // The non-throwing forms: an empty or odd name is compared as written.
     std::error_code error;
-    const fs::path p = fs::weakly_canonical(fs::absolute(path), error);
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) return path;
+    const fs::path p = fs::weakly_canonical(absolute, error);
     return error ? path : p.string();
 }
 
@@ -125,7 +128,9 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             return true;
         };
         std::string text;
-        if (onlyInputs || a.empty() || a[0] != '-') {
+        if (a.empty()) {
+            return error = "a file name is empty", std::nullopt;
+        } else if (onlyInputs || a[0] != '-') {
             raw.Inputs.push_back(a);
         } else if (a == "--") {
             onlyInputs = true;

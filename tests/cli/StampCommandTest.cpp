@@ -77,6 +77,8 @@ TEST_F(StampCommandTest, MistakesInTheArgumentsAreReportedBeforeAnyFileIsTouched
         {{a, twin, "--out-dir", out}, "would both be written to"},
         {{a, "--out-dir", out, "-j", "0"}, "-j takes a number of workers"},
         {{a, "--out-dir"}, "--out-dir needs a value"},
+        {{"", "--out-dir", out}, "a file name is empty"},
+        {{a, "-o", ""}, "give -o OUT or --out-dir DIR"},
     };
     for (int caseIndex = 0; const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(caseIndex++));
