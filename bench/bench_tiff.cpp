@@ -6,6 +6,8 @@
 //   (the one tiffcp wrote, and ours);
 // - G4 encoding and decoding of the page, in megabytes of decoded bytes per
 //   second.
+// - a picture of seven 1-bit samples a pixel, chunky and in planes (such
+//   files once took seconds; target: under a second).
 // Prints the ratios at the end (targets: at most 1.2 x libtiff's time; G4 at
 // least 50 MB/s).
 
@@ -186,6 +188,71 @@ void BM_G4Decode(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * PageBytes());
 }
 BENCHMARK(BM_G4Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An uncompressed 7795 x 3122 picture of seven 1-bit samples a pixel (RGB and
+// four extra), chunky (0) or in seven planes (1): the bit unpacking alone.
+std::vector<uint8_t> ManyOneBitSamplesFile(bool planar) {
+    constexpr uint32_t width = 7795, height = 3122, samples = 7;
+    const uint32_t rowBytes = planar ? (width + 7) / 8 : (width * samples + 7) / 8;
+    const uint32_t planeBytes = rowBytes * height;
+    const uint32_t blocks = planar ? samples : 1;
+    std::vector<uint8_t> file = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    auto put = [&file](uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    for (uint32_t i = 0; i < planeBytes * blocks; ++i)
+        file.push_back(static_cast<uint8_t>(i * 2654435761u >> 24));
+    const auto arrays = static_cast<uint32_t>(file.size());
+    for (uint32_t b = 0; b < blocks; ++b)
+        put(8 + b * planeBytes, 4);
+    for (uint32_t b = 0; b < blocks; ++b)
+        put(planeBytes, 4);
+    for (uint32_t s = 0; s < samples; ++s)
+        put(1, 2);
+    for (uint32_t s = 3; s < samples; ++s)
+        put(0, 2);
+    const auto directory = static_cast<uint32_t>(file.size());
+    file[4] = static_cast<uint8_t>(directory);
+    file[5] = static_cast<uint8_t>(directory >> 8);
+    file[6] = static_cast<uint8_t>(directory >> 16);
+    file[7] = static_cast<uint8_t>(directory >> 24);
+    const uint32_t offsets = blocks > 1 ? arrays : 8,
+                   counts = blocks > 1 ? arrays + 4 * blocks : planeBytes;
+    const uint32_t bits = arrays + 8 * blocks, extra = bits + 2 * samples;
+    const uint32_t entries[][4] = {{256, 4, 1, width},
+                                   {257, 4, 1, height},
+                                   {258, 3, samples, bits},
+                                   {259, 3, 1, 1},
+                                   {262, 3, 1, 2},
+                                   {273, 4, blocks, offsets},
+                                   {277, 3, 1, samples},
+                                   {278, 4, 1, height},
+                                   {279, 4, blocks, counts},
+                                   {284, 3, 1, planar ? 2u : 1u},
+                                   {338, 3, samples - 3, extra}};
+    put(sizeof entries / sizeof entries[0], 2);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+        put(e[3], 4);
+    }
+    put(0, 4);
+    return file;
+}
+
+void BM_ManyOneBitSamplesRead(benchmark::State& state) {
+    const std::vector<uint8_t> file = ManyOneBitSamplesFile(state.range(0) == 1);
+    for (auto _ : state) {
+        TIEImageIO io;
+        io.LoadBuffer(file, iofTIFF);
+        if (io.AbortFlag) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(io.IEBitmap()->Row(0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{7795} * 3122);
+}
+BENCHMARK(BM_ManyOneBitSamplesRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

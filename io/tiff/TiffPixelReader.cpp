@@ -232,6 +232,8 @@ private:
                 uint8_t* out = fInterleaved.data() + p * bytes;
                 for (int64_t x = 0; x < width; ++x)
                     std::memcpy(out + x * stride, plane + x * bytes, static_cast<size_t>(bytes));
+            } else if (8 % bits == 0) {
+                InterleaveSubByte(plane, width, p);
             } else {
                 for (int64_t x = 0; x < width; ++x)
                     CopyBits(fInterleaved.data(), (x * fPlanes + p) * bits, plane, x * bits, bits);
@@ -239,6 +241,21 @@ private:
         }
         row = fInterleaved.data();
         return any ? TResult::Row : TResult::NoData;
+    }
+
+    // Plane p's 1, 2 or 4-bit samples into the zeroed interleaved row, a
+    // sample at a time without the general bit copy (files of many 1-bit
+    // planes are otherwise slow).
+    void InterleaveSubByte(const uint8_t* plane, int64_t width, int p) {
+        const int bits = fTags.Bits;
+        const int mask = (1 << bits) - 1;
+        uint8_t* out = fInterleaved.data();
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t from = x * bits;
+            const int v = (plane[from >> 3] >> (8 - bits - (from & 7))) & mask;
+            const int64_t to = (x * fPlanes + p) * bits;
+            out[to >> 3] = static_cast<uint8_t>(out[to >> 3] | v << (8 - bits - (to & 7)));
+        }
     }
 
     bool CountRows(int y) {

@@ -53,6 +53,19 @@ uint8_t ClampByte(double v) {
     return static_cast<uint8_t>(v);
 }
 
+// Unsigned 1, 2 or 4-bit samples a byte at a time, scaled to 8 bits unless
+// they are palette indices.
+void UnpackSubByteSamples(const uint8_t* data, int64_t count, int bits, bool indices,
+                          uint8_t* out) {
+    const int mask = (1 << bits) - 1;
+    const int scale = indices ? 1 : 255 / mask;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = i * bits;
+        const int v = (data[at >> 3] >> (8 - bits - (at & 7))) & mask;
+        out[i] = static_cast<uint8_t>(v * scale);
+    }
+}
+
 } // namespace
 
 TTiffRowConverter::TTiffRowConverter(const TTiffPixelLayout& layout) : fLayout(layout) {
@@ -129,6 +142,10 @@ int64_t TTiffRowConverter::DataRowBits(int64_t pixels) const {
     return SaturatingMul(SaturatingMul(pixels, fLayout.Samples), fLayout.Bits);
 }
 
+int64_t TTiffRowConverter::DataRowBytes(int64_t pixels) const {
+    return CeilDiv(DataRowBits(pixels), 8); // the bits may have saturated
+}
+
 // Every sample of the row scaled to 8 bits (palette indices unscaled).
 const uint8_t* TTiffRowConverter::SamplesTo8(const uint8_t* data) {
     const int bits = fLayout.Bits;
@@ -138,6 +155,10 @@ const uint8_t* TTiffRowConverter::SamplesTo8(const uint8_t* data) {
     if (bits == 8 && !signedSamples && !floating) return data;
     fSamples8.resize(static_cast<size_t>(count));
     const bool index = fKind == TKind::Palette;
+    if (!floating && !signedSamples && (bits == 1 || bits == 2 || bits == 4)) {
+        UnpackSubByteSamples(data, count, bits, index, fSamples8.data());
+        return fSamples8.data();
+    }
     const uint64_t max = bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
     for (int64_t i = 0; i < count; ++i) {
         uint64_t v = RawSample(data, i, bits, fLayout.BigEndian);

@@ -49,7 +49,7 @@ public:
     int RowsPerDataRow() const { return fRowsPerDataRow; }
     // Bits of a data row of `pixels` pixels, without padding, and its bytes.
     int64_t DataRowBits(int64_t pixels) const;
-    int64_t DataRowBytes(int64_t pixels) const { return (DataRowBits(pixels) + 7) / 8; }
+    int64_t DataRowBytes(int64_t pixels) const;
 
     // Converts the data row that begins at image row y (into y .. y +
     // RowsPerDataRow() - 1, as far as the image goes).

@@ -388,6 +388,69 @@ INSTANTIATE_TEST_SUITE_P(
         TLayoutCase{"greyAlpha", 1, 2, 8, {10, 255, 20, 0}, {10, 10, 10}, {20, 20, 20}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Samples of `bits` bits packed most significant first, rows padded to bytes.
+std::vector<uint8_t> PackSamples(const std::vector<int>& samples, int perRow, int bits) {
+    const int rowBytes = (perRow * bits + 7) / 8;
+    std::vector<uint8_t> out(samples.size() / static_cast<size_t>(perRow) *
+                             static_cast<size_t>(rowBytes));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const size_t row = i / static_cast<size_t>(perRow);
+        const size_t bit = (i % static_cast<size_t>(perRow)) * static_cast<size_t>(bits);
+        out[row * static_cast<size_t>(rowBytes) + bit / 8] |=
+            static_cast<uint8_t>(samples[i] << (8 - bits - static_cast<int>(bit % 8)));
+    }
+    return out;
+}
+
+// Many sub-byte samples per pixel, chunky and in planes (the fast unpacking
+// paths): both read as the samples say, RGB being the first three of seven.
+TEST(TiffReader, SubByteSamplesInPlanesMatchChunky) {
+    const int width = 13, height = 3, samples = 7;
+    for (int bits : {1, 2, 4}) {
+        SCOPED_TRACE(bits);
+        const int max = (1 << bits) - 1;
+        std::vector<int> chunky;
+        std::vector<std::vector<int>> planes(samples);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int s = 0; s < samples; ++s) {
+                    const int v = (x * 3 + y * 5 + s * 7) % (max + 1);
+                    chunky.push_back(v);
+                    planes[static_cast<size_t>(s)].push_back(v);
+                }
+        TTiffBuilder chunkyFile;
+        chunkyFile.Image(width, height, samples, bits, 2,
+                         PackSamples(chunky, width * samples, bits));
+        chunkyFile.Tag(338, 3, {0, 0, 0, 0});
+        TTiffBuilder planarFile;
+        planarFile.Image(width, height, samples, bits, 2, {});
+        std::vector<uint64_t> offsets, counts;
+        for (const auto& plane : planes) {
+            const auto packed = PackSamples(plane, width, bits);
+            offsets.push_back(planarFile.Data(packed));
+            counts.push_back(packed.size());
+        }
+        planarFile.Tag(273, 4, offsets);
+        planarFile.Tag(279, 4, counts);
+        planarFile.Tag(284, 3, {2});
+        planarFile.Tag(338, 3, {0, 0, 0, 0});
+        auto fromChunky = Load(chunkyFile.Bytes());
+        auto fromPlanes = Load(planarFile.Bytes());
+        ASSERT_FALSE(fromChunky->io.AbortFlag);
+        ASSERT_FALSE(fromPlanes->io.AbortFlag);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                SCOPED_TRACE(::testing::Message() << "pixel " << x << "," << y);
+                auto level = [&](int s) {
+                    return static_cast<uint8_t>((x * 3 + y * 5 + s * 7) % (max + 1) * 255 / max);
+                };
+                const TRGB expected{level(2), level(1), level(0)};
+                EXPECT_EQ(fromChunky->Bitmap().GetRGB(x, y), expected);
+                EXPECT_EQ(fromPlanes->Bitmap().GetRGB(x, y), expected);
+            }
+    }
+}
+
 TEST(TiffReader, AssociatedAlphaIsDividedOut) {
     TTiffBuilder b;
     b.Image(1, 1, 4, 8, 2, {50, 100, 25, 128});
