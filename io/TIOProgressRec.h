@@ -50,7 +50,7 @@ struct TIOProgressRec {
     void Truncated(int64_t rowsRead, int64_t rows) const {
         Warn(rows > 0 ? "truncated: " + std::to_string(rowsRead) + " of " + std::to_string(rows) +
                             " rows"
-                      : std::string("truncated"));
+                      : std::string("truncated: the file ends before its picture does"));
     }
     void Report(int percent) const {
         if (ProgressProc) ProgressProc(Sender, percent);

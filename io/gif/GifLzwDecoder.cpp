@@ -110,7 +110,10 @@ bool TLzwDecoder::Decode(TCodeReader& codes) {
             previousLength = 1;
             continue;
         }
-        if (fNextFree >= kTableSize || code > fNextFree) return false;
+        // A full table stays as it is until a clear code, as other decoders
+        // keep it.
+        const bool tableFull = fNextFree >= kTableSize;
+        if (code > fNextFree || (tableFull && code == fNextFree)) return false;
         uint64_t length = 0;
         if (code < fClear) {
             PutByte(static_cast<uint8_t>(code));
@@ -126,10 +129,12 @@ bool TLzwDecoder::Decode(TCodeReader& codes) {
         }
         // The new entry: the previous string followed by this one's first
         // byte, which is where the previous string stands in the output.
-        fStart[fNextFree] = previousStart;
-        fLength[fNextFree] = static_cast<uint32_t>(previousLength + 1);
-        ++fNextFree;
-        if (fNextFree == (1 << fCodeBits) && fCodeBits < kMaxCodeBits) ++fCodeBits;
+        if (!tableFull) {
+            fStart[fNextFree] = previousStart;
+            fLength[fNextFree] = static_cast<uint32_t>(previousLength + 1);
+            ++fNextFree;
+            if (fNextFree == (1 << fCodeBits) && fCodeBits < kMaxCodeBits) ++fCodeBits;
+        }
         previousStart = start;
         previousLength = length;
     }

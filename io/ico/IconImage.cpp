@@ -167,8 +167,12 @@ void TIconImageReader::Read() {
     int64_t height = entry.Height != 0             ? entry.Height
                      : plausible(headerHeight / 2) ? headerHeight / 2
                                                    : 256;
-    if (entry.Width != fHeader.Width && entry.Width != 0 && fHeader.Width != 0 &&
-        fHeader.Width < kLargestHeaderSide && headerHeight < kLargestHeaderSide) {
+    // A directory that disagrees with a plausible bitmap header (a height
+    // given doubled, as the header stores it) yields to the header.
+    const bool widthDisagrees = entry.Width != 0 && entry.Width != fHeader.Width;
+    const bool heightDisagrees = entry.Height != 0 && entry.Height != headerHeight / 2;
+    if ((widthDisagrees || heightDisagrees) && plausible(fHeader.Width) &&
+        plausible(headerHeight / 2)) {
         width = fHeader.Width;
         height = headerHeight / 2;
     }

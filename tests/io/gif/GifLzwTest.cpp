@@ -114,14 +114,21 @@ TLzwCodeBuilder FullTable() {
     return codes;
 }
 
-TEST(GifLzw, FullTableMustBeFollowedByAClearCode) {
+TEST(GifLzw, FullTableKeepsDecodingUntilAClearCode) {
     const int width = 5000;
     std::vector<uint8_t> out;
     {
+        // No clear code: the full table stays in use, as other decoders keep it.
         TLzwCodeBuilder codes = FullTable();
-        codes.Code(3); // no clear code
+        codes.Code(3);
+        codes.Code(6); // the first entry: 1 2
         codes.End();
-        EXPECT_FALSE(Decode(codes.Bytes(), width, 1, out));
+        ASSERT_TRUE(Decode(codes.Bytes(), width, 1, out));
+        EXPECT_EQ(out[4090], 2);
+        EXPECT_EQ(out[4091], 3);
+        EXPECT_EQ(out[4092], 1);
+        EXPECT_EQ(out[4093], 2);
+        EXPECT_EQ(out[4094], 0) << "pixels the data does not reach are 0";
     }
     {
         TLzwCodeBuilder codes = FullTable();

@@ -250,6 +250,27 @@ TEST(IconReader, TruncatedColourRowsFailButKeepTheRowsRead) {
     EXPECT_EQ(loaded->Bitmap().ReadAsRGB(0, 15), MakeRGB(255, 0, 0));
 }
 
+// Directory sides that disagree with the bitmap header (the height doubled,
+// as the header stores it, or another width) yield to the header.
+TEST(IconReader, DirectorySidesThatDisagreeYieldToTheBitmapHeader) {
+    const std::vector<uint8_t> good = IconFile({FourBitIcon()});
+    auto reference = Load(good);
+    ASSERT_FALSE(reference->io.AbortFlag);
+    for (auto [byte, value] : {std::pair{7, 32}, std::pair{6, 32}, std::pair{6, 8}}) {
+        SCOPED_TRACE(::testing::Message() << "directory byte " << byte << " = " << value);
+        std::vector<uint8_t> file = good;
+        file[static_cast<size_t>(byte)] = static_cast<uint8_t>(value);
+        auto loaded = Load(file);
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        ASSERT_EQ(loaded->Bitmap().Width(), 16);
+        ASSERT_EQ(loaded->Bitmap().Height(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(loaded->Bitmap().ReadAsRGB(x, y), reference->Bitmap().ReadAsRGB(x, y))
+                    << x << "," << y;
+    }
+}
+
 namespace vellinor {
 namespace {
 
