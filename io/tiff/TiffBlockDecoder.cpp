@@ -148,7 +148,7 @@ TTiffBlockDecoder::TTiffBlockDecoder(std::vector<uint8_t> data, const TTiffCodin
         DecodeWebp();
         break;
     case tcNone:
-        if (reversed && coding.BitsPerSample < 8) ReverseBits(fData);
+        if (reversed) ReverseBits(fData);
         break;
     default:
         break;

@@ -2,6 +2,9 @@
 // 8 bytes inside the entry, longer ones in one arena that the clear code
 // empties, so a code is written out by one copy. A new entry is always the
 // previous code's output plus one byte, which is where it is copied from.
+// Strips in the LZW of TIFF before 6.0 (codes least significant bit first,
+// the width growing when the table fills) are told by their first code and
+// read too, as libtiff reads them.
 
 #include "io/tiff/BitReversal.h"
 #include "io/tiff/TiffLzw.h"
@@ -35,6 +38,7 @@ struct TEntry {
 struct TTiffLzwDecoderState {
     std::span<const uint8_t> Data;
     std::vector<uint8_t> Reversed; // the strip bit-reversed, for fill order 2
+    bool OldStyle = false;
     size_t BytePos = 0;
     uint64_t Bits = 0; // next bits, most significant first
     int BitCount = 0;
@@ -65,6 +69,8 @@ struct TTiffLzwDecoderState {
         } else {
             Data = data;
         }
+        // A clear code least significant bit first begins 00 and then an odd byte.
+        OldStyle = Data.size() >= 2 && Data[0] == 0 && (Data[1] & 1) != 0;
         for (int c = 0; c < 256; ++c) {
             Table[static_cast<size_t>(c)].Inline[0] = static_cast<uint8_t>(c);
             Table[static_cast<size_t>(c)].Length = 1;
@@ -86,6 +92,7 @@ struct TTiffLzwDecoderState {
 
     // The next code, or -1 when fewer bits than a code are left.
     int NextCode() {
+        if (OldStyle) return NextCodeLeastSignificantFirst();
         if (BitCount < Width) {
             if (BytePos + 8 <= Data.size()) {
                 uint64_t word;
@@ -104,6 +111,18 @@ struct TTiffLzwDecoderState {
         }
         const int code = static_cast<int>(Bits >> (64 - Width));
         Bits <<= Width;
+        BitCount -= Width;
+        return code;
+    }
+
+    int NextCodeLeastSignificantFirst() {
+        while (BitCount < Width && BytePos < Data.size()) {
+            Bits |= static_cast<uint64_t>(Data[BytePos++]) << BitCount;
+            BitCount += 8;
+        }
+        if (BitCount < Width) return -1;
+        const int code = static_cast<int>(Bits & ((uint64_t{1} << Width) - 1));
+        Bits >>= Width;
         BitCount -= Width;
         return code;
     }
@@ -152,9 +171,10 @@ struct TTiffLzwDecoderState {
             ArenaUsed += length;
         }
         ++NextFree;
-        if (NextFree == 511) Width = 10;
-        if (NextFree == 1023) Width = 11;
-        if (NextFree == 2047) Width = 12;
+        const int early = OldStyle ? 0 : 1; // the current style grows one code early
+        if (NextFree == 512 - early) Width = 10;
+        if (NextFree == 1024 - early) Width = 11;
+        if (NextFree == 2048 - early) Width = 12;
         return true;
     }
 

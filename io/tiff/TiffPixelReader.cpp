@@ -44,7 +44,7 @@ public:
         if (coding.Compression == tcNone) {
             // Read straight from the stream, row by row.
             fStreamPosition = position;
-            fReverse = coding.FillOrder == 2 && coding.BitsPerSample < 8;
+            fReverse = coding.FillOrder == 2; // every byte, whatever the depth
             fRow.resize(static_cast<size_t>(rowBytes));
             return;
         }

@@ -340,6 +340,29 @@ TEST(TiffReader, BigEndianSixteenBitGreyTakesHighBytes) {
     }
 }
 
+// Fill order 2 reverses the bits of every byte, whatever the sample depth.
+TEST(TiffReader, FillOrderTwoReversesEveryByteOfDeepSamples) {
+    auto reversed = [](uint8_t b) {
+        uint8_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            r = static_cast<uint8_t>(r | ((b >> i) & 1) << (7 - i));
+        return r;
+    };
+    for (int compression : {1, 32773}) {
+        SCOPED_TRACE(compression);
+        std::vector<uint8_t> data = {reversed(0x34), reversed(0x12), reversed(0x80),
+                                     reversed(0xFF)};
+        if (compression == 32773) data.insert(data.begin(), reversed(3)); // a literal run of 4
+        TTiffBuilder b;
+        b.Image(2, 1, 1, 16, 1, data, compression);
+        b.Tag(266, 3, {2});
+        auto loaded = Load(b.Bytes());
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{0x12, 0x12, 0x12}));
+        EXPECT_EQ(loaded->Bitmap().GetRGB(1, 0), (TRGB{0xFF, 0xFF, 0xFF}));
+    }
+}
+
 TEST(TiffReader, CentimetreResolutionBecomesInches) {
     TTiffBuilder b;
     b.Image(1, 1, 1, 8, 1, {7});
@@ -565,6 +588,20 @@ TEST(TiffReader, UnequalBitsPerSampleAborts) {
     b.Image(1, 1, 3, 8, 2, {1, 2, 3});
     b.Tag(258, 3, {8, 8, 4});
     EXPECT_TRUE(Load(b.Bytes())->io.AbortFlag);
+}
+
+// A BitsPerSample tag with fewer values than samples gives every sample the
+// depth it names, as libtiff reads it.
+TEST(TiffReader, FewerBitsPerSampleValuesThanSamples) {
+    for (const std::vector<uint64_t>& bits : {std::vector<uint64_t>{8}, {8, 8}}) {
+        SCOPED_TRACE(bits.size());
+        TTiffBuilder b;
+        b.Image(1, 1, 3, 8, 2, {1, 2, 3});
+        b.Tag(258, 3, bits);
+        auto loaded = Load(b.Bytes());
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        EXPECT_EQ(loaded->Bitmap().GetRGB(0, 0), (TRGB{3, 2, 1}));
+    }
 }
 
 TEST(TiffReader, NativeFormatsKeepTheirDepth) {

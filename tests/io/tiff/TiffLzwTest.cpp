@@ -6,6 +6,7 @@
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -114,6 +115,67 @@ TEST(TiffLzw, RunsAndShortRowsRoundTrip) {
     }
     const auto strip = Compress(rows);
     EXPECT_EQ(Decompress(strip, 7, 300), rows);
+}
+
+// The LZW of TIFF before 6.0: codes least significant bit first, the width
+// growing only when the table has filled its range (no early change).
+std::vector<uint8_t> CompressOldStyle(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    uint64_t bits = 0;
+    int count = 0, width = 9;
+    auto put = [&](int code) {
+        bits |= static_cast<uint64_t>(code) << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            out.push_back(static_cast<uint8_t>(bits));
+    };
+    std::map<std::vector<uint8_t>, int> table;
+    auto reset = [&] {
+        table.clear();
+        for (int c = 0; c < 256; ++c)
+            table[{static_cast<uint8_t>(c)}] = c;
+        width = 9;
+    };
+    reset();
+    put(256);
+    int next = 258;
+    std::vector<uint8_t> current;
+    for (uint8_t b : bytes) {
+        std::vector<uint8_t> longer = current;
+        longer.push_back(b);
+        if (table.count(longer)) {
+            current = longer;
+            continue;
+        }
+        put(table[current]);
+        table[longer] = next++;
+        if (next > (1 << width) && width < 12) ++width;
+        if (next == 4093) {
+            put(256);
+            reset();
+            next = 258;
+        }
+        current = {b};
+    }
+    if (!current.empty()) put(table[current]);
+    put(257);
+    if (count > 0) out.push_back(static_cast<uint8_t>(bits));
+    return out;
+}
+
+TEST(TiffLzw, OldStyleStripsAreRecognisedAndRead) {
+    std::mt19937 random(11);
+    std::vector<std::vector<uint8_t>> rows(200, std::vector<uint8_t>(300));
+    std::vector<uint8_t> all;
+    for (auto& row : rows) {
+        for (auto& b : row)
+            b = static_cast<uint8_t>(random() % 5 * 40);
+        all.insert(all.end(), row.begin(), row.end());
+    }
+    // Long enough to pass every width and a clear code.
+    const auto strip = CompressOldStyle(all);
+    ASSERT_EQ(strip[0], 0);
+    EXPECT_EQ(Decompress(strip, 300, 200), rows);
 }
 
 TEST(TiffLzw, FillOrderTwoReadsReversedBytes) {
