@@ -39,30 +39,38 @@ bool UseConvertedCopy(TPngOutputPlan& plan, TIEPixelFormat format) {
     return true;
 }
 
-// BitsPerSample 1: the picture as black and white.
-bool PlanBilevel(TIEBitmap& bitmap, TPngOutputPlan& plan) {
-    plan.ColorType = PNG_COLOR_TYPE_GRAY;
-    plan.Depth = 1;
-    plan.Rows = TPngRowSource::GrayDirect;
-    if (bitmap.PixelFormat() == ie1g) return true;
-    auto copy = std::make_unique<TIEBitmap>();
-    TRGB color0{}, color1{};
-    if (!MakeTwoColorBitmap(bitmap, *copy, color0, color1)) {
-        copy->CopyFrom(bitmap);
-        copy->DropAlphaPlane(false);
-        copy->ConvertTo(ie1g);
-    }
-    if (copy->PixelFormat() != ie1g) return false;
-    plan.Copy = std::move(copy);
-    plan.Source = plan.Copy.get();
-    return true;
-}
-
 void SetGrayBackground(TPngOutputPlan& plan, TRGB background) {
     const int gray = GrayLevel(background);
     plan.BackgroundGray = plan.Depth == 1    ? (gray >= 128 ? 1 : 0)
                           : plan.Depth == 16 ? gray * 257
                                              : gray;
+}
+
+// BitsPerSample 1: the picture as black and white, or its two colours as a
+// 1-bit palette when they are others.
+bool PlanBilevel(TIEBitmap& bitmap, TRGB background, TPngOutputPlan& plan) {
+    plan.ColorType = PNG_COLOR_TYPE_GRAY;
+    plan.Depth = 1;
+    plan.Rows = TPngRowSource::GrayDirect;
+    if (bitmap.PixelFormat() != ie1g) {
+        auto copy = std::make_unique<TIEBitmap>();
+        TRGB color0{}, color1{};
+        if (!MakeTwoColorBitmap(bitmap, *copy, color0, color1)) {
+            copy->CopyFrom(bitmap);
+            copy->DropAlphaPlane(false);
+            copy->ConvertTo(ie1g);
+        } else if (color0 != TRGB{0, 0, 0} || color1 != TRGB{255, 255, 255}) {
+            plan.ColorType = PNG_COLOR_TYPE_PALETTE;
+            plan.Palette = {color0, color1};
+            if (background == color0) plan.BackgroundIndex = 0;
+            if (background == color1) plan.BackgroundIndex = 1;
+        }
+        if (copy->PixelFormat() != ie1g) return false;
+        plan.Copy = std::move(copy);
+        plan.Source = plan.Copy.get();
+    }
+    if (plan.ColorType == PNG_COLOR_TYPE_GRAY) SetGrayBackground(plan, background);
+    return true;
 }
 
 // One sample per pixel, 8 bits: a palette, or grey when the picture is grey.
@@ -113,11 +121,7 @@ bool PlanPngOutput(TIEBitmap& bitmap, TIOParamsVals& params, const TIEMask* mask
         params.BitsPerSample = 8;
     }
     const bool transparent = MaskHasTransparency(bitmap, mask);
-    if (params.BitsPerSample == 1) {
-        if (!PlanBilevel(bitmap, plan)) return false;
-        SetGrayBackground(plan, params.PngBackground);
-        return true;
-    }
+    if (params.BitsPerSample == 1) return PlanBilevel(bitmap, params.PngBackground, plan);
     if (bitmap.PixelFormat() == ie1g && !UseConvertedCopy(plan, ie24RGB)) return false;
     if (oneSample && params.BitsPerSample == 16 && plan.Source->PixelFormat() == ie16g) {
         plan.ColorType = PNG_COLOR_TYPE_GRAY;

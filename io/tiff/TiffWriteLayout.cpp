@@ -67,6 +67,10 @@ void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
             if (!MakeTwoColorBitmap(bitmap, fConverted, dark, light)) {
                 fConverted.CopyFrom(bitmap);
                 fConverted.ConvertTo(ie1g);
+            } else if (dark != TRGB{0, 0, 0} || light != TRGB{255, 255, 255}) {
+                // Two colours other than black and white keep their colours.
+                fTwoColourPalette = true;
+                fPalette = {dark, light};
             }
             fSource = fConverted.PixelFormat() == ie1g ? &fConverted : nullptr;
         }
@@ -125,7 +129,10 @@ void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
     case TKind::Bilevel:
         fSamples = 1;
         fBits = 1;
-        fPhotometric = photometric == kWhiteIsZero ? tpWhiteIsZero : tpBlackIsZero;
+        if (fTwoColourPalette) photometric = kPalette;
+        fPhotometric = fTwoColourPalette             ? tpPalette
+                       : photometric == kWhiteIsZero ? tpWhiteIsZero
+                                                     : tpBlackIsZero;
         fInvert = fPhotometric == tpWhiteIsZero;
         break;
     case TKind::Indexed:
@@ -195,7 +202,8 @@ void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
     case 2:
     case 3:
     case 4:
-        if (fKind == TKind::Bilevel) {
+        // Fax coding is for black and white; two colours stay uncompressed.
+        if (fKind == TKind::Bilevel && !fTwoColourPalette) {
             static constexpr int kCodes[] = {0, tcCcittRle, tcCcittT4, tcCcittT4, tcCcittT6};
             fCompression = kCodes[params.TiffCompression];
             fTwoDimensional = params.TiffCompression == 3;

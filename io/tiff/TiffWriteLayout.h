@@ -79,6 +79,7 @@ private:
     bool fPredictor = false;
     bool fAlpha = false;
     bool fInvert = false;
+    bool fTwoColourPalette = false; // bilevel data with its two colours in a ColorMap
     std::vector<TRGB> fPalette;
     std::unique_ptr<TIEQuantizer> fQuantizer;
     std::vector<uint8_t> fIndexes;

@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 #include "tests/io/png/PngTestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,6 +79,12 @@ void PaintTwoColours(TIEBitmap& b) {
             b.SetRGB(x, y, (x + y) % 3 == 0 ? MakeRGB(250, 240, 10) : MakeRGB(20, 30, 90));
 }
 
+void PaintBlackAndWhite(TIEBitmap& b) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            b.SetRGB(x, y, (x * y) % 5 == 1 ? MakeRGB(255, 255, 255) : MakeRGB(0, 0, 0));
+}
+
 class PngRoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
 
 TEST_P(PngRoundTrip, KeepsEveryPixel) {
@@ -101,12 +108,17 @@ TEST_P(PngRoundTrip, KeepsEveryPixel) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachOutputKind, PngRoundTrip,
-    ::testing::Values(TRoundTripCase{"Rgb", 3, 8, PaintColours, PNG_COLOR_TYPE_RGB, 8},
-                      TRoundTripCase{"Palette", 1, 8, PaintFewColours, PNG_COLOR_TYPE_PALETTE, 8},
-                      TRoundTripCase{"Grey", 1, 8, PaintGrey, PNG_COLOR_TYPE_GRAY, 8},
-                      TRoundTripCase{"GreyFromDepth4", 1, 4, PaintGrey, PNG_COLOR_TYPE_GRAY, 8}),
+    ::testing::Values(
+        TRoundTripCase{"Rgb", 3, 8, PaintColours, PNG_COLOR_TYPE_RGB, 8},
+        TRoundTripCase{"Palette", 1, 8, PaintFewColours, PNG_COLOR_TYPE_PALETTE, 8},
+        TRoundTripCase{"Grey", 1, 8, PaintGrey, PNG_COLOR_TYPE_GRAY, 8},
+        TRoundTripCase{"GreyFromDepth4", 1, 4, PaintGrey, PNG_COLOR_TYPE_GRAY, 8},
+        TRoundTripCase{"TwoColours", 1, 1, PaintTwoColours, PNG_COLOR_TYPE_PALETTE, 1},
+        TRoundTripCase{"BlackAndWhite", 1, 1, PaintBlackAndWhite, PNG_COLOR_TYPE_GRAY, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// One bit: two colours other than black and white become a two-entry palette
+// (the darker first), black and white stay grey.
 TEST(PngCodec, TwoColourPictureWritesTheDarkerColourAsZero) {
     TIEImageIO io;
     TIEBitmap& bitmap = *io.IEBitmap();
@@ -114,11 +126,9 @@ TEST(PngCodec, TwoColourPictureWritesTheDarkerColourAsZero) {
     PaintTwoColours(bitmap);
     io.Params().SamplesPerPixel = 1;
     io.Params().BitsPerSample = 1;
-    Load(io, Save(io));
-    ASSERT_EQ(io.IEBitmap()->PixelFormat(), ie1g);
-    // (0,0) is the light colour, (1,0) the dark one.
-    EXPECT_TRUE(io.IEBitmap()->GetBit(0, 0));
-    EXPECT_FALSE(io.IEBitmap()->GetBit(1, 0));
+    const std::vector<uint8_t> file = Save(io);
+    const uint8_t plte[] = {'P', 'L', 'T', 'E', 20, 30, 90, 250, 240, 10};
+    EXPECT_NE(std::search(file.begin(), file.end(), std::begin(plte), std::end(plte)), file.end());
 }
 
 TEST(PngCodec, RgbaRoundTripKeepsAlpha) {

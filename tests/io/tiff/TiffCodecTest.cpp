@@ -180,6 +180,30 @@ TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
     }
 }
 
+// One bit of two colours other than black and white: a two-entry palette,
+// uncompressed when fax coding was asked for (fax data is black and white).
+TEST(TiffWriter, TwoColoursOtherThanBlackAndWhiteKeepTheirColours) {
+    for (uint8_t compression : {0, 4, 5, 8}) {
+        SCOPED_TRACE(::testing::PrintToString(compression));
+        auto source = Picture(2);
+        TIOParamsVals params;
+        params.TiffCompression = compression;
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        const std::vector<uint8_t> bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
+        EXPECT_EQ(file.Directory.Int(258, -1), 1);
+        EXPECT_EQ(file.Directory.Int(259, -1), compression == 4   ? 1
+                                               : compression == 0 ? 1
+                                               : compression == 5 ? 5
+                                                                  : 32773);
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        ExpectSamePixels(*source, loaded->Bitmap());
+    }
+}
+
 // Each CCITT group carries its own options tag and not the other group's.
 TEST(TiffWriter, CcittFilesCarryOnlyTheirGroupsOptionsTag) {
     auto source = std::make_unique<TIEBitmap>(40, 12, ie1g);
