@@ -61,6 +61,7 @@ private:
     bool ReadImage();
     void SkipImageData();
     void LoadImage(const TGifDescriptor& descriptor, const std::vector<TRGB>& localTable);
+    int64_t ImageDataBytes();
     bool DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat format,
                        std::vector<uint8_t>& indexes);
     void StorePixels(const TGifDescriptor& descriptor, TIEPixelFormat format,
@@ -221,9 +222,9 @@ void TGifReader::LoadImage(const TGifDescriptor& descriptor, const std::vector<T
 
 bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat format,
                                std::vector<uint8_t>& indexes) {
-    // Neither the index buffer nor the bitmap may be larger than the data
-    // left could describe.
-    const int64_t encodable = EncodablePixels(BytesLeft(fStream), kLzwPixelsPerByte);
+    // Neither the index buffer nor the bitmap may be larger than the image's
+    // own data could describe (a few bytes must not make a huge picture).
+    const int64_t encodable = EncodablePixels(ImageDataBytes(), kLzwPixelsPerByte);
     if (!ImageSizeAcceptable(descriptor.Width, descriptor.Height, ie8g, encodable) ||
         !ImageSizeAcceptable(descriptor.Width, descriptor.Height, format, encodable)) {
         return false;
@@ -251,6 +252,16 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
     if (SubBlocksEndBeforeTheData(fStream)) fProgress.Truncated(0, 0);
     fStream.Seek(after, TSeekOrigin::soBeginning);
     return true;
+}
+
+// The bytes of the image data's sub-blocks ahead (after the minimum code
+// size); the position stays.
+int64_t TGifReader::ImageDataBytes() {
+    const int64_t start = fStream.Position();
+    uint8_t minCodeSize = 0;
+    const int64_t bytes = fStream.ReadExact(&minCodeSize, 1) ? SkipGifSubBlocks(fStream) : 0;
+    fStream.Seek(start, TSeekOrigin::soBeginning);
+    return bytes;
 }
 
 void TGifReader::StorePixels(const TGifDescriptor& descriptor, TIEPixelFormat format,

@@ -2,19 +2,25 @@
 
 #include "platform/Stream.h"
 
+#include <algorithm>
+
 namespace vellinor {
 
-void SkipGifSubBlocks(TStream& stream) {
+int64_t SkipGifSubBlocks(TStream& stream) {
     const int64_t size = stream.Size();
+    int64_t bytes = 0;
     uint8_t length = 0;
     while (stream.ReadExact(&length, 1) && length != 0) {
         const int64_t next = stream.Position() + length;
         if (next >= size) {
+            bytes += std::max<int64_t>(size - stream.Position(), 0);
             stream.Seek(size, TSeekOrigin::soBeginning);
-            return;
+            return bytes;
         }
+        bytes += length;
         stream.Seek(next, TSeekOrigin::soBeginning);
     }
+    return bytes;
 }
 
 bool SubBlocksEndBeforeTheData(TStream& stream) {

@@ -12,8 +12,8 @@ namespace vellinor {
 
 class TStream;
 
-// Moves past the blocks and their terminator.
-void SkipGifSubBlocks(TStream& stream);
+// Moves past the blocks and their terminator; returns the bytes they hold.
+int64_t SkipGifSubBlocks(TStream& stream);
 
 // True when the stream ends before the blocks' terminator (the data were cut
 // short); the position is then at the end.

@@ -246,6 +246,28 @@ TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
         bytes[13 + 12 + 8] = 0xFF;
         EXPECT_TRUE(Read(bytes));
     }
+    {
+        SCOPED_TRACE("a huge image of a few data bytes, whatever follows it");
+        TGifFile huge = file;
+        huge.Images.push_back(Image(1, 1, {0}));
+        huge.Images.push_back(Image(1, 1, {1}));
+        auto bytes = BuildGif(huge);
+        bytes[13 + 12 + 5] = 0x2B; // 32299 x 7354
+        bytes[13 + 12 + 6] = 0x7E;
+        bytes[13 + 12 + 7] = 0xBA;
+        bytes[13 + 12 + 8] = 0x1C;
+        // Enough bytes behind the image to back the size, were they its data:
+        // a comment of 160 full sub-blocks before the trailer.
+        std::vector<uint8_t> comment = {0x21, 0xFE};
+        for (int block = 0; block < 160; ++block) {
+            comment.push_back(255);
+            comment.insert(comment.end(), 255, 'x');
+        }
+        comment.push_back(0);
+        bytes.insert(bytes.end() - 1, comment.begin(), comment.end());
+        EXPECT_TRUE(Read(bytes));
+        EXPECT_TRUE(bitmap.IsVoid() || bitmap.Width() < 32299);
+    }
 }
 
 } // namespace
