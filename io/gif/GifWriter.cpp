@@ -175,8 +175,10 @@ void TGifWriter::MakeQuantizedIndexes() {
         }
         if (alpha != nullptr) {
             const uint8_t* a = alpha->Row(y);
+            // One transparent index: pixels under half opacity take it, the
+            // rest stay opaque (a soft edge must not vanish).
             for (int x = 0; x < width; ++x)
-                if (a[x] < 255) out[x] = reserved;
+                if (a[x] < 128) out[x] = reserved;
         }
     }
 }

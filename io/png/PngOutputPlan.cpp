@@ -79,18 +79,17 @@ bool PlanPalette(TIOParamsVals& params, const TIEMask* mask, TPngOutputPlan& pla
     const TRGB background = params.PngBackground;
     const TIEPixelFormat format = plan.Source->PixelFormat();
     if (mask != nullptr) {
-        // Entry 0 is the transparent background, the picture's colours follow.
+        // Entries with their own opacity (tRNS); entry 0, when a pixel is
+        // fully transparent, in the background colour.
         if (!UseConvertedCopy(plan, ie24RGB)) return false;
-        const int colors = std::min(1 << params.BitsPerSample, 255);
-        plan.Quantizer = std::make_unique<TIEQuantizer>(*plan.Source, plan.QuantizerColors, colors);
+        const int colors = std::min(1 << std::min(params.BitsPerSample, 8), 256);
+        plan.RgbaPalette = std::make_unique<TRgbaPalette>(*plan.Source, *mask, colors, background);
         plan.ColorType = PNG_COLOR_TYPE_PALETTE;
-        plan.Rows = TPngRowSource::MaskedIndices;
+        plan.Rows = TPngRowSource::RgbaIndices;
         plan.Mask = mask;
-        plan.Palette.assign(1, background);
-        plan.Palette.insert(plan.Palette.end(), plan.QuantizerColors.begin(),
-                            plan.QuantizerColors.begin() + std::min(colors, 255));
-        plan.TransparentEntry0 = true;
-        plan.BackgroundIndex = 0;
+        plan.Palette = plan.RgbaPalette->Colours();
+        plan.Alphas = plan.RgbaPalette->Alphas();
+        if (plan.RgbaPalette->HasTransparentEntry()) plan.BackgroundIndex = 0;
         return true;
     }
     const bool ownPalette = format == ie8p && !plan.Source->LooksGray();

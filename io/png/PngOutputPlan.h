@@ -5,6 +5,7 @@
 // how each row is made.
 
 #include "platform/Color.h"
+#include "proc/RgbaPalette.h"
 #include "proc/TIEQuantizer.h"
 
 #include <array>
@@ -24,7 +25,7 @@ enum class TPngRowSource {
     RgbAlpha,         // ie24RGB rows with the mask byte appended per pixel
     OwnIndices,       // ie8p rows as they are
     QuantizedIndices, // ie24RGB through the quantizer
-    MaskedIndices,    // quantizer index + 1 where the mask is 255, else 0
+    RgbaIndices,      // ie24RGB and the mask through the RGBA palette
     GrayDirect,       // ie8g, ie16g or ie1g rows as they are
     GrayQuantized,    // ie24RGB through the quantizer's grey ramp
 };
@@ -36,14 +37,15 @@ struct TPngOutputPlan {
     int ColorType = 0;               // PNG_COLOR_TYPE_*
     int Depth = 8;
     TPngRowSource Rows = TPngRowSource::Rgb;
-    std::vector<TRGB> Palette; // blue, green, red
-    bool TransparentEntry0 = false;
+    std::vector<TRGB> Palette;   // blue, green, red
+    std::vector<uint8_t> Alphas; // per palette entry (tRNS); empty: all opaque
     // bKGD in the file's terms: a palette index, a grey value, or red/green/blue.
     std::optional<int> BackgroundIndex;
     std::optional<int> BackgroundGray;
     std::optional<TRGB> BackgroundColor;
     std::array<TRGB, 256> QuantizerColors{};
     std::unique_ptr<TIEQuantizer> Quantizer;
+    std::unique_ptr<TRgbaPalette> RgbaPalette;
 };
 
 // Decides the output for bitmap with params' BitsPerSample (which it sets to

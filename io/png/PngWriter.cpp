@@ -81,10 +81,12 @@ void WriteHeader(TPngWriteJob& job) {
                  PixelsPerMetre(params.ResolutionY()), PNG_RESOLUTION_METER);
     if (plan.ColorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, job.Palette->data(), static_cast<int>(job.Palette->size()));
-        if (plan.TransparentEntry0) {
-            png_byte transparent = 0;
-            png_set_tRNS(png, info, &transparent, 1, nullptr);
-        }
+        // Trailing opaque entries need no tRNS value.
+        std::vector<png_byte> alphas(plan.Alphas.begin(), plan.Alphas.end());
+        while (!alphas.empty() && alphas.back() == 255)
+            alphas.pop_back();
+        if (!alphas.empty())
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
     }
     png_color_16 background{};
     bool hasBackground = true;
@@ -140,13 +142,10 @@ const uint8_t* MakeRow(TPngWriteJob& job, int y) {
     case TPngRowSource::GrayQuantized:
         plan.Quantizer->MapRow(reinterpret_cast<const TRGB*>(row), out, width);
         return out;
-    case TPngRowSource::MaskedIndices: {
-        const uint8_t* alpha = plan.Mask->ScanLine(y);
-        plan.Quantizer->MapRow(reinterpret_cast<const TRGB*>(row), out, width);
-        for (int x = 0; x < width; ++x)
-            out[x] = alpha[x] == 255 ? static_cast<uint8_t>(std::min(out[x] + 1, 255)) : 0;
+    case TPngRowSource::RgbaIndices:
+        plan.RgbaPalette->MapRow(reinterpret_cast<const TRGB*>(row), plan.Mask->ScanLine(y), out,
+                                 width);
         return out;
-    }
     }
     return row;
 }

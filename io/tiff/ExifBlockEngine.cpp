@@ -7,6 +7,7 @@
 #include "io/jpeg/ApplyOrientation.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/tiff/TiffCodec.h"
+#include "io/tiff/TiffJpeg.h"
 #include "platform/Stream.h"
 
 namespace vellinor {
@@ -80,6 +81,7 @@ std::vector<uint8_t> BuildTiffExifBlock(TIOParamsVals& params) {
         TIOParamsVals record;
         record.SetFrameIndex(1);
         record.TiffCompression = 6;
+        record.Group<TTiffJpegLayout>().OldStyle = true;
         // A thumbnail that cannot be written leaves the block without it.
         TMemoryStream withThumbnail(tiff.Data());
         bool thumbnailFailed = false;

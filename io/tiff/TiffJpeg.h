@@ -17,6 +17,14 @@ class TTiffTagSet;
 struct TIOProgressRec;
 struct TTiffImageTags;
 
+// A private group of the parameters record: the EXIF thumbnail's writer asks
+// for the old-style layout its directory needs. Saves asking for compression 6
+// otherwise get new-style JPEG, as other readers warn about every old-style
+// file.
+struct TTiffJpegLayout {
+    bool OldStyle = false;
+};
+
 struct TTiffJpegSource {
     TStream* Stream = nullptr;
     int64_t Base = 0;

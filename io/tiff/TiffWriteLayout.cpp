@@ -4,11 +4,13 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TwoColorConversion.h"
+#include "io/tiff/TiffJpeg.h"
 #include "io/tiff/TiffTags.h"
 #include "proc/TIEQuantizer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vellinor {
 
@@ -221,13 +223,18 @@ void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
         break;
     case 6:
     case 7:
-        // JPEG takes colour pictures only.
-        fCompression = fKind == TKind::Bilevel || fKind == TKind::Indexed ||
-                               fKind == TKind::Grey8 || fKind == TKind::Grey16 ||
-                               fKind == TKind::Palette8
-                           ? tcNone
-                       : params.TiffCompression == 6 ? tcOldJpeg
-                                                     : tcJpeg;
+        // JPEG takes colour pictures only; old style only where asked for
+        // by its layout.
+        if (fKind == TKind::Bilevel || fKind == TKind::Indexed || fKind == TKind::Grey8 ||
+            fKind == TKind::Grey16 || fKind == TKind::Palette8) {
+            fCompression = tcNone;
+        } else if (params.TiffCompression == 6 &&
+                   std::as_const(params).Group<TTiffJpegLayout>().OldStyle) {
+            fCompression = tcOldJpeg;
+        } else {
+            fCompression = tcJpeg;
+            params.TiffCompression = 7;
+        }
         break;
     case 8:
         fCompression = tcPackBits;

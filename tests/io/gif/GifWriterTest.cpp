@@ -143,13 +143,15 @@ TEST(GifWriter, BilevelAndPaletteSourcesKeepTheirPixels) {
             ASSERT_LT(back->Bitmap.Row(y)[x], 16);
 }
 
+// Pixels under half opacity take the transparent index; the rest (128 and
+// above) stay opaque.
 TEST(GifWriter, AlphaPlaneBecomesTheLastIndexAt8Bits) {
     TIEBitmap picture;
     FillWithGradient(picture, 64, 48);
     TIEBitmap* alpha = picture.AlphaPlane();
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
-            alpha->Row(y)[x] = x < 10 ? 0 : x < 12 ? 254 : 255;
+            alpha->Row(y)[x] = x < 10 ? 0 : x < 12 ? 127 : x < 14 ? 128 : 255;
     TIOParamsVals params;
     params.BitsPerSample = 8;
     const TWritten written = Write(picture, params);

@@ -179,6 +179,62 @@ TEST(PngCodec, PaletteWithMaskMakesEntryZeroTransparent) {
     }
 }
 
+// Half-transparent pixels keep their opacity in palette output: exactly
+// when the picture's colours and opacities fit the palette, closely (mean and
+// largest error bounded) when they must be clustered.
+TEST(PngCodec, PaletteKeepsEachEntrysOwnOpacity) {
+    struct TCase {
+        const char* Name;
+        int Colours; // distinct colours across the picture
+        double MeanError;
+        int LargestError;
+    };
+    for (const TCase& c : {TCase{"exact", 3, 0, 0}, TCase{"clustered", 200, 8, 48}}) {
+        SCOPED_TRACE(c.Name);
+        TIEImageIO io;
+        TIEBitmap& bitmap = *io.IEBitmap();
+        bitmap.Setup(64, 16, ie24RGB);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int i = (x * 16 + y) % c.Colours;
+                bitmap.SetRGB(x, y, MakeRGB(i * 7 % 256, 255 - i * 3 % 256, 40));
+                // A soft edge: opacity falling across the picture, 0 at the left.
+                bitmap.SetAlpha(x, y, static_cast<uint8_t>(std::min(255, x * 4)));
+            }
+        io.Params().SamplesPerPixel = 1;
+        io.Params().BitsPerSample = 8;
+        TIEBitmap original;
+        original.CopyFrom(bitmap);
+        const std::vector<uint8_t> file = Save(io);
+        ASSERT_EQ(pngtest::StoredColorType(file), PNG_COLOR_TYPE_PALETTE);
+        Load(io, file);
+        TIEBitmap& loaded = *io.IEBitmap();
+        ASSERT_TRUE(loaded.HasAlphaPlane());
+        double alphaErrors = 0, colourErrors = 0;
+        int largest = 0, visible = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int alphaError = std::abs(loaded.GetAlpha(x, y) - original.GetAlpha(x, y));
+                alphaErrors += alphaError;
+                largest = std::max(largest, alphaError);
+                if (original.GetAlpha(x, y) == 0) {
+                    ASSERT_EQ(loaded.GetAlpha(x, y), 0) << x << "," << y;
+                    continue;
+                }
+                ASSERT_GT(loaded.GetAlpha(x, y), 0) << x << "," << y;
+                const TRGB want = original.ReadAsRGB(x, y), got = loaded.ReadAsRGB(x, y);
+                const int colourError =
+                    std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b);
+                colourErrors += colourError / 3.0;
+                largest = std::max(largest, colourError / 3);
+                ++visible;
+            }
+        EXPECT_LE(alphaErrors / (64 * 16), c.MeanError);
+        EXPECT_LE(colourErrors / visible, c.MeanError);
+        EXPECT_LE(largest, c.LargestError);
+    }
+}
+
 TEST(PngCodec, InterlacedFileRoundTrips) {
     TIEImageIO io;
     io.IEBitmap()->Setup(33, 19, ie24RGB);

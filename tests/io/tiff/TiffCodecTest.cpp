@@ -233,6 +233,8 @@ TEST(TiffWriter, CcittFilesCarryOnlyTheirGroupsOptionsTag) {
     }
 }
 
+// Old-style JPEG (6) is asked for but new-style written: readers warn about
+// every old-style file. The parameters say what was written.
 TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
     auto source = std::make_unique<TIEBitmap>(64, 48, ie24RGB);
     for (int y = 0; y < 48; ++y)
@@ -244,12 +246,13 @@ TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
         TIOParamsVals params;
         params.TiffCompression = compression;
         const auto bytes = Save(*source, params);
+        EXPECT_EQ(params.TiffCompression, 7);
         TParsed file(bytes);
-        EXPECT_EQ(file.Directory.Int(259, 0), compression);
+        EXPECT_EQ(file.Directory.Int(259, 0), 7);
         EXPECT_EQ(file.Directory.Int(262, -1), 6); // YCbCr
         auto loaded = Load(bytes);
         ASSERT_FALSE(loaded->io.AbortFlag);
-        EXPECT_EQ(loaded->Params().TiffCompression, compression);
+        EXPECT_EQ(loaded->Params().TiffCompression, 7);
         ASSERT_EQ(loaded->Bitmap().Width(), 64);
         ASSERT_EQ(loaded->Bitmap().Height(), 48);
         double difference = 0;
