@@ -264,6 +264,9 @@ bool TTiffWriter::WriteStrips(TTiffOutput& out, TTiffWriteLayout& layout, TTiffT
 }
 
 int TTiffWriter::Write() {
+    // Files are written in Intel byte order; the parameters say so when
+    // Motorola order was asked for.
+    fParams.TiffLittleEndian = true;
     fBase = fAppend ? 0 : std::max<int64_t>(fStream.Position(), 0);
     if (fAppend && !StartAppend()) {
         fProgress.Abort();

@@ -49,6 +49,33 @@ TEST_F(WriterNotesTest, ASettingTheWriterCannotHonourIsNamedWithWhatWasWritten) 
     EXPECT_EQ(honoured.Err.find("instead of"), std::string::npos) << honoured.Err;
 }
 
+// Each writer's settings it cannot honour for this picture, named with what
+// the file holds instead.
+TEST_F(WriterNotesTest, EachUnhonouredSettingIsNamed) {
+    const std::string in = ColourPicture();
+    struct TCase {
+        std::vector<std::string> Settings;
+        const char* Out;
+        const char* Note;
+    };
+    const TCase cases[] = {
+        {{"TiffLittleEndian=false"}, "motorola.tif", "TiffLittleEndian=true instead of false"},
+        {{"BitsPerSample=4", "SamplesPerPixel=1"}, "four.png", "BitsPerSample=8 instead of 4"},
+        {{"TiffCompression=6"}, "old.tif", "TiffCompression=7 instead of 6"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Out);
+        std::vector<std::string> args = {"convert", in, (folder / c.Out).string()};
+        for (const std::string& setting : c.Settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(run.Err.find(c.Note), std::string::npos) << run.Err;
+    }
+}
+
 TEST_F(WriterNotesTest, OutOfRangeSettingsAreRefusedBeforeAnythingIsWritten) {
     const std::string in = ColourPicture();
     struct TCase {
