@@ -214,12 +214,15 @@ void TDicomPixelReader::ReadJpeg(std::span<const uint8_t> data) {
 void TDicomPixelReader::ReadLosslessJpeg(std::span<const uint8_t> data) {
     TDicomFrame frame;
     const bool complete = DecodeLosslessJpeg(data, frame);
+    // Lossless processes transform no colours: the samples are as labelled.
+    frame.YCbCr = fContext.PhotometricName() == "YBR_FULL";
     StoreDecoded(frame, complete);
 }
 
 void TDicomPixelReader::ReadJpegLs(std::span<const uint8_t> data) {
     TDicomFrame frame;
     const bool complete = DecodeJpegLs(data, frame);
+    frame.YCbCr = fContext.PhotometricName() == "YBR_FULL";
     StoreDecoded(frame, complete);
 }
 

@@ -121,6 +121,11 @@ public:
 
     // Decodes one line; prev and cur hold width + 2 samples (one either side).
     bool Line(std::vector<int32_t>& prev, std::vector<int32_t>& cur, int& runIndex);
+    // Decodes one line of every component, their samples interleaved pixel
+    // by pixel (the contexts shared; a run only where every component is
+    // flat, counting whole pixels).
+    bool PixelLine(std::vector<std::vector<int32_t>>& prev, std::vector<std::vector<int32_t>>& cur,
+                   int& runIndex);
 
 private:
     int Quantize(int32_t d) const {
@@ -159,7 +164,12 @@ private:
     bool MappedErrorPossible(int32_t mapped) const { return mapped <= 2 * fRange + 1; }
     bool Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32_t& sample);
     bool Run(std::vector<int32_t>& prev, std::vector<int32_t>& cur, int& x, int& runIndex);
-    bool Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample);
+    // The length of a run from x (at most to the line's end), in samples or pixels.
+    bool RunLength(int x, int& runIndex, int& count);
+    bool PixelRun(std::vector<std::vector<int32_t>>& prev, std::vector<std::vector<int32_t>>& cur,
+                  int& x, int& runIndex);
+    // type: 1 or 0 as the neighbours say; -1 to choose by them.
+    bool Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample, int type = -1);
 
     TLsBitReader& fBits;
     const TParameters& fP;
@@ -212,8 +222,8 @@ bool TScanDecoder::Regular(int32_t qs, int32_t ra, int32_t rb, int32_t rc, int32
     return true;
 }
 
-bool TScanDecoder::Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample) {
-    const int type = std::abs(ra - rb) <= fNear ? 1 : 0;
+bool TScanDecoder::Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& sample, int type) {
+    if (type < 0) type = std::abs(ra - rb) <= fNear ? 1 : 0;
     TContext& ctx = fContexts[static_cast<size_t>(kRegularContexts + type)];
     const int64_t temp = type == 0 ? ctx.A : ctx.A + (ctx.N >> 1);
     int k = 0;
@@ -243,11 +253,9 @@ bool TScanDecoder::Interruption(int32_t ra, int32_t rb, int runIndex, int32_t& s
     return true;
 }
 
-bool TScanDecoder::Run(std::vector<int32_t>& prev, std::vector<int32_t>& cur, int& x,
-                       int& runIndex) {
-    const int32_t ra = cur[static_cast<size_t>(x)]; // the sample to the left
+bool TScanDecoder::RunLength(int x, int& runIndex, int& count) {
     const int left = fWidth - x;
-    int count = 0;
+    count = 0;
     while (fBits.Bit() == 1) {
         if (fBits.Exhausted()) return false;
         const int step = std::min(1 << kJ[runIndex], left - count);
@@ -256,7 +264,14 @@ bool TScanDecoder::Run(std::vector<int32_t>& prev, std::vector<int32_t>& cur, in
         if (count == left) break;
     }
     if (count != left) count += kJ[runIndex] > 0 ? static_cast<int>(fBits.Bits(kJ[runIndex])) : 0;
-    if (count > left || fBits.Exhausted()) return false;
+    return count <= left && !fBits.Exhausted();
+}
+
+bool TScanDecoder::Run(std::vector<int32_t>& prev, std::vector<int32_t>& cur, int& x,
+                       int& runIndex) {
+    const int32_t ra = cur[static_cast<size_t>(x)]; // the sample to the left
+    int count = 0;
+    if (!RunLength(x, runIndex, count)) return false;
     for (int i = 0; i < count; ++i)
         cur[static_cast<size_t>(x + 1 + i)] = ra;
     x += count;
@@ -289,6 +304,62 @@ bool TScanDecoder::Line(std::vector<int32_t>& prev, std::vector<int32_t>& cur, i
         int32_t sample;
         if (!Regular(qs, ra, rb, rc, sample)) return false;
         cur[i] = sample;
+        ++x;
+    }
+    return true;
+}
+
+bool TScanDecoder::PixelRun(std::vector<std::vector<int32_t>>& prev,
+                            std::vector<std::vector<int32_t>>& cur, int& x, int& runIndex) {
+    int count = 0;
+    if (!RunLength(x, runIndex, count)) return false;
+    for (auto& line : cur) {
+        const int32_t ra = line[static_cast<size_t>(x)];
+        std::fill_n(line.begin() + x + 1, count, ra);
+    }
+    x += count;
+    if (x == fWidth) return true;
+    // Each sample of the pixel that ended the run, as type 0 (the way
+    // CharLS, which writes most such files, codes them).
+    for (size_t c = 0; c < cur.size(); ++c) {
+        const int32_t ra = cur[c][static_cast<size_t>(x)], rb = prev[c][static_cast<size_t>(x + 1)];
+        int32_t sample;
+        if (!Interruption(ra, rb, runIndex, sample, 0)) return false;
+        cur[c][static_cast<size_t>(x + 1)] = sample;
+    }
+    if (runIndex > 0) --runIndex;
+    ++x;
+    return true;
+}
+
+bool TScanDecoder::PixelLine(std::vector<std::vector<int32_t>>& prev,
+                             std::vector<std::vector<int32_t>>& cur, int& runIndex) {
+    for (size_t c = 0; c < cur.size(); ++c) {
+        cur[c][0] = prev[c][1];
+        prev[c][static_cast<size_t>(fWidth + 1)] = prev[c][static_cast<size_t>(fWidth)];
+    }
+    std::vector<int32_t> contexts(cur.size());
+    int x = 0;
+    while (x < fWidth) {
+        const size_t i = static_cast<size_t>(x + 1);
+        bool flat = true;
+        for (size_t c = 0; c < cur.size(); ++c) {
+            const int32_t ra = cur[c][i - 1], rb = prev[c][i], rc = prev[c][i - 1],
+                          rd = prev[c][i + 1];
+            contexts[c] = (Quantize(rd - rb) * 9 + Quantize(rb - rc)) * 9 + Quantize(rc - ra);
+            flat = flat && contexts[c] == 0;
+        }
+        if (flat) {
+            if (!PixelRun(prev, cur, x, runIndex)) return false;
+            continue;
+        }
+        for (size_t c = 0; c < cur.size(); ++c) {
+            int32_t sample;
+            if (!Regular(contexts[c], cur[c][i - 1], prev[c][i], prev[c][i - 1], sample)) {
+                return false;
+            }
+            cur[c][i] = sample;
+        }
         ++x;
     }
     return true;
@@ -394,7 +465,7 @@ bool TJpegLsDecoder::Decode() {
 
 bool TJpegLsDecoder::Scan(const TScanHeader& scan, size_t& position) {
     const int count = static_cast<int>(scan.Components.size());
-    if (scan.Interleave == 2 || (scan.Interleave == 0 && count != 1)) return false;
+    if (scan.Interleave > 2 || (scan.Interleave == 0 && count != 1)) return false;
     TParameters p = fPreset;
     if (p.MaxVal <= 0 || p.MaxVal >= (1 << fPrecision)) p.MaxVal = 0;
     CompleteParameters(p, fPrecision, scan.Near);
@@ -407,9 +478,13 @@ bool TJpegLsDecoder::Scan(const TScanHeader& scan, size_t& position) {
                                                std::vector<int32_t>(static_cast<size_t>(w) + 2, 0));
     std::vector<std::vector<int32_t>> current = previous;
     std::vector<int> runIndex(static_cast<size_t>(count), 0);
+    const bool pixelInterleaved = scan.Interleave == 2 && count > 1;
     for (int y = 0; y < h; ++y) {
+        if (pixelInterleaved && !decoder.PixelLine(previous, current, runIndex[0])) return false;
         for (int c = 0; c < count; ++c) {
-            if (!decoder.Line(previous[c], current[c], runIndex[c])) return false;
+            if (!pixelInterleaved && !decoder.Line(previous[c], current[c], runIndex[c])) {
+                return false;
+            }
             const int component = scan.Components[c];
             for (int x = 0; x < w; ++x)
                 fFrame.At(x, y, component) = static_cast<uint32_t>(current[c][x + 1]);

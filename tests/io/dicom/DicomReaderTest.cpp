@@ -11,6 +11,7 @@
 #include "io/jp2/J2kCodec.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -345,6 +346,64 @@ TEST(LosslessJpeg, SixteenBitsAndColourThroughTheReader) {
     cut.resize(cut.size() / 2);
     TDicomFrame partial;
     EXPECT_FALSE(DecodeLosslessJpeg(cut, partial));
+}
+
+// Lossless JPEG transforms no colours: YBR_FULL samples are converted as
+// uncompressed ones are.
+TEST(LosslessJpeg, YbrFullSamplesBecomeTheSameColoursAsUncompressed) {
+    const std::vector<uint16_t> ybr = {76, 85, 255, 150, 44, 21, 29, 255, 107, 128, 128, 128};
+    TDicomFixture coded(TSyntax::ExplicitLittle, "1.2.840.10008.1.2.4.70");
+    coded.Image(2, 2, 8, 8, 3, "YBR_FULL");
+    coded.Encapsulated({EncodeLosslessJpeg(ybr, 2, 2, 3, 8, 4, 2)});
+    TDicomFixture raw(TSyntax::ExplicitLittle, kExplicitLittle);
+    raw.Image(2, 2, 8, 8, 3, "YBR_FULL");
+    raw.NativeBytes(std::vector<uint8_t>(ybr.begin(), ybr.end()));
+    auto fromCoded = Load(coded.Bytes());
+    auto fromRaw = Load(raw.Bytes());
+    ASSERT_FALSE(fromCoded->io.AbortFlag);
+    ASSERT_FALSE(fromRaw->io.AbortFlag);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(fromCoded->Bitmap().ReadAsRGB(x, y), fromRaw->Bitmap().ReadAsRGB(x, y))
+                << x << "," << y;
+    EXPECT_GE(fromRaw->Bitmap().ReadAsRGB(0, 0).r, 250) << "Y 76, Cr 255 is red";
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Colour JPEG-LS as CharLS writes it (samples interleaved pixel by pixel),
+// lossless and near-lossless, RGB and YBR_FULL, against the same picture
+// uncompressed (tests/data/dicom/make_fixtures.py made them with gdcmconv).
+TEST(JpegLs, SampleInterleavedColourMatchesTheUncompressedPicture) {
+    const std::filesystem::path folder =
+        std::filesystem::path(VELLINOR_SOURCE_DIR) / "tests/data/dicom";
+    struct TCase {
+        const char* Coded;
+        const char* Raw;
+        int Near; // the largest error each sample may have
+    };
+    for (const TCase& c : {TCase{"rgb-jpeg-ls.dcm", "rgb-raw.dcm", 0},
+                           TCase{"rgb-jpeg-ls-near2.dcm", "rgb-raw.dcm", 2},
+                           TCase{"ybr-jpeg-ls.dcm", "ybr-raw.dcm", 0}}) {
+        SCOPED_TRACE(c.Coded);
+        auto coded = Load(FileBytes(folder / c.Coded));
+        auto raw = Load(FileBytes(folder / c.Raw));
+        ASSERT_FALSE(coded->io.AbortFlag) << coded->io.AbortReason;
+        ASSERT_FALSE(raw->io.AbortFlag);
+        ASSERT_EQ(coded->Bitmap().Width(), 40);
+        ASSERT_EQ(coded->Bitmap().Height(), 30);
+        int largest = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const TRGB a = coded->Bitmap().ReadAsRGB(x, y), b = raw->Bitmap().ReadAsRGB(x, y);
+                largest = std::max(
+                    {largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        EXPECT_LE(largest, c.Near);
+    }
 }
 
 TEST(DicomReader, Jpeg2000ColourAndDamagedStream) {
