@@ -99,6 +99,10 @@ TTiffImageTags ReadTiffImageTags(const TTiffDirectory& d, bool tileAsImage) {
     t.HasJpegInterchangeFormat = d.Has(tgJpegInterchangeFormat);
     t.JpegInterchangeFormat = std::max<int64_t>(d.Int(tgJpegInterchangeFormat, 0), 0);
     t.JpegInterchangeFormatLength = std::max<int64_t>(d.Int(tgJpegInterchangeFormatLength, 0), 0);
+    t.JpegQTables = d.Ints(tgJpegQTables, 4);
+    t.JpegDCTables = d.Ints(tgJpegDCTables, 4);
+    t.JpegACTables = d.Ints(tgJpegACTables, 4);
+    t.JpegRestartInterval = Small(d.Int(tgJpegRestartInterval, 0), 0, 65535);
     t.Software = d.Text(tgSoftware);
     return t;
 }

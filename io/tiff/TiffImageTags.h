@@ -47,6 +47,10 @@ struct TTiffImageTags {
     int64_t JpegInterchangeFormat = 0;
     int64_t JpegInterchangeFormatLength = 0;
     bool HasJpegInterchangeFormat = false;
+    // Old-style JPEG without an interchange-format stream: the offsets of the
+    // tables per component and the restart interval.
+    std::vector<int64_t> JpegQTables, JpegDCTables, JpegACTables;
+    int JpegRestartInterval = 0;
     std::string Software;
 };
 

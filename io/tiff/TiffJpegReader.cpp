@@ -54,6 +54,109 @@ std::vector<uint8_t> BytesAt(TStream& stream, int64_t position, int64_t count) {
     return ReadBlock(stream, std::min(count, size - position));
 }
 
+// Old-style JPEG of the first kind: no interchange-format stream, the
+// tables in their own tags and the strips only entropy-coded data, one scan
+// over the whole image. Builds the stream the JPEG reader takes: the tables,
+// a baseline frame and a scan header from the tags, then the strips.
+class TOldJpegStream {
+public:
+    explicit TOldJpegStream(const TTiffJpegSource& source) : fSource(source) {}
+
+    std::vector<uint8_t> Build() {
+        const TTiffImageTags& t = *fSource.Tags;
+        const int components = std::clamp(t.Samples, 1, 4);
+        Marker(0xD8);
+        for (int i = 0; i < static_cast<int>(t.JpegQTables.size()); ++i) {
+            const std::vector<uint8_t> table =
+                BytesAt(*fSource.Stream, fSource.Base + t.JpegQTables[static_cast<size_t>(i)], 64);
+            if (table.size() != 64) return {};
+            Segment(0xDB, {static_cast<uint8_t>(i)}, table);
+        }
+        if (!HuffmanTables(t.JpegDCTables, 0x00) || !HuffmanTables(t.JpegACTables, 0x10)) return {};
+        if (t.JpegRestartInterval > 0) {
+            Segment(0xDD,
+                    {static_cast<uint8_t>(t.JpegRestartInterval >> 8),
+                     static_cast<uint8_t>(t.JpegRestartInterval)},
+                    {});
+        }
+        std::vector<uint8_t> frame = {8,
+                                      static_cast<uint8_t>(t.Height >> 8),
+                                      static_cast<uint8_t>(t.Height),
+                                      static_cast<uint8_t>(t.Width >> 8),
+                                      static_cast<uint8_t>(t.Width),
+                                      static_cast<uint8_t>(components)};
+        std::vector<uint8_t> scan = {static_cast<uint8_t>(components)};
+        for (int c = 0; c < components; ++c) {
+            // Luma carries the subsampling of YCbCr data.
+            const bool luma = c == 0 && t.Photometric == tpYCbCr && components == 3;
+            const int h = luma ? std::clamp(t.SubsamplingH, 1, 4) : 1;
+            const int v = luma ? std::clamp(t.SubsamplingV, 1, 4) : 1;
+            frame.insert(frame.end(),
+                         {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(h << 4 | v),
+                          TableOf(t.JpegQTables, c)});
+            scan.insert(scan.end(), {static_cast<uint8_t>(c + 1),
+                                     static_cast<uint8_t>(TableOf(t.JpegDCTables, c) << 4 |
+                                                          TableOf(t.JpegACTables, c))});
+        }
+        Segment(0xC0, frame, {});
+        scan.insert(scan.end(), {0, 63, 0});
+        Segment(0xDA, scan, {});
+        for (size_t i = 0; i < t.Offsets.size(); ++i) {
+            const std::vector<uint8_t> strip = BlockBytes(fSource, i);
+            fOut.insert(fOut.end(), strip.begin(), strip.end());
+        }
+        Marker(0xD9);
+        return fOut;
+    }
+
+private:
+    // The table a component uses: its own, else the last one given.
+    static uint8_t TableOf(const std::vector<int64_t>& tables, int component) {
+        if (tables.empty()) return 0;
+        return static_cast<uint8_t>(
+            std::min<size_t>(static_cast<size_t>(component), tables.size() - 1));
+    }
+    // Each table: 16 code counts, then that many values.
+    bool HuffmanTables(const std::vector<int64_t>& offsets, uint8_t tableClass) {
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const std::vector<uint8_t> counts =
+                BytesAt(*fSource.Stream, fSource.Base + offsets[i], 16);
+            if (counts.size() != 16) return false;
+            int values = 0;
+            for (uint8_t n : counts)
+                values += n;
+            if (values > 256) return false;
+            const std::vector<uint8_t> symbols =
+                BytesAt(*fSource.Stream, fSource.Base + offsets[i] + 16, values);
+            if (static_cast<int>(symbols.size()) != values) return false;
+            std::vector<uint8_t> body = {static_cast<uint8_t>(tableClass | i)};
+            body.insert(body.end(), counts.begin(), counts.end());
+            Segment(0xC4, body, symbols);
+        }
+        return true;
+    }
+    void Marker(uint8_t marker) { fOut.insert(fOut.end(), {0xFF, marker}); }
+    void Segment(uint8_t marker, const std::vector<uint8_t>& head,
+                 const std::vector<uint8_t>& tail) {
+        Marker(marker);
+        const size_t length = 2 + head.size() + tail.size();
+        fOut.insert(fOut.end(), {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        fOut.insert(fOut.end(), head.begin(), head.end());
+        fOut.insert(fOut.end(), tail.begin(), tail.end());
+    }
+
+    const TTiffJpegSource& fSource;
+    std::vector<uint8_t> fOut;
+};
+
+// Whether the first strip holds a JPEG stream of its own (FF D8).
+bool StripStartsAStream(const TTiffJpegSource& source) {
+    const TTiffImageTags& t = *source.Tags;
+    if (t.Offsets.empty()) return false;
+    const std::vector<uint8_t> head = BytesAt(*source.Stream, source.Base + t.Offsets[0], 2);
+    return head.size() == 2 && head[0] == 0xFF && head[1] == 0xD8;
+}
+
 } // namespace
 
 int JpegColorSpaceOfPhotometric(int photometric) {
@@ -118,6 +221,18 @@ void ReadTiffOldJpeg(const TTiffJpegSource& source, TIOProgressRec& progress) {
     options.ScanIcc = false;
     options.ApplyIcc = true;
     options.ParseMetadata = false;
+
+    if (!t.HasJpegInterchangeFormat && !t.JpegQTables.empty() && !StripStartsAStream(source)) {
+        std::vector<uint8_t> data = TOldJpegStream(source).Build();
+        if (data.empty()) {
+            progress.Fail("the old-style JPEG tables of this TIFF cannot be read");
+            return;
+        }
+        TSpanStream jpeg{std::span<const uint8_t>(data)};
+        TIOParamsVals params;
+        ReadJpegStream(jpeg, bitmap, params, progress, options);
+        return;
+    }
 
     if (!t.HasByteCounts || t.ByteCounts.empty()) {
         // One JPEG for the image, as long as it says it is.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <zlib.h>
 
@@ -261,6 +262,90 @@ TEST(TiffWriter, JpegStripsRoundTripAColourPicture) {
                 difference += std::abs(loaded->Bitmap().GetRGB(x, y).g - source->GetRGB(x, y).g);
         EXPECT_LT(difference / (64 * 48), 3) << int(compression);
     }
+}
+
+// The segments of a baseline JPEG: quantization tables by number, Huffman
+// tables (counts and values) by class and number, and the entropy-coded data.
+struct TJpegParts {
+    std::map<int, std::vector<uint8_t>> Quantization;
+    std::map<int, std::vector<uint8_t>> Dc, Ac;
+    std::vector<uint8_t> Scan;
+};
+
+TJpegParts SplitJpeg(const std::vector<uint8_t>& jpeg) {
+    TJpegParts parts;
+    size_t p = 2;
+    while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF) {
+        const int marker = jpeg[p + 1];
+        const size_t length = static_cast<size_t>(jpeg[p + 2] << 8 | jpeg[p + 3]);
+        const std::vector<uint8_t> body(jpeg.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                                        jpeg.begin() + static_cast<std::ptrdiff_t>(p + 2 + length));
+        if (marker == 0xDB) {
+            for (size_t i = 0; i + 65 <= body.size(); i += 65)
+                parts.Quantization[body[i] & 15].assign(
+                    body.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                    body.begin() + static_cast<std::ptrdiff_t>(i + 65));
+        } else if (marker == 0xC4) {
+            for (size_t i = 0; i + 17 <= body.size();) {
+                size_t values = 0;
+                for (size_t k = 0; k < 16; ++k)
+                    values += body[i + 1 + k];
+                auto& table = (body[i] >> 4) == 0 ? parts.Dc : parts.Ac;
+                table[body[i] & 15].assign(body.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                           body.begin() +
+                                               static_cast<std::ptrdiff_t>(i + 17 + values));
+                i += 17 + values;
+            }
+        } else if (marker == 0xDA) {
+            parts.Scan.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(p + 2 + length),
+                              jpeg.end() - 2);
+            break;
+        }
+        p += 2 + length;
+    }
+    return parts;
+}
+
+// Old-style JPEG of the first kind: the tables in JPEGQTables, JPEGDCTables
+// and JPEGACTables, the strip only entropy-coded data, no RowsPerStrip.
+TEST(TiffReader, OldStyleJpegWithTablesInTags) {
+    auto source = Picture(0, 64, 48);
+    TIEImageIO encoder;
+    encoder.IEBitmap()->CopyFrom(*source);
+    TMemoryStream jpegStream;
+    encoder.SaveStreamByFormat(jpegStream, iofJPEG);
+    ASSERT_FALSE(encoder.AbortFlag);
+    const std::vector<uint8_t> jpeg = jpegStream.Data();
+    TIEImageIO reference;
+    reference.LoadBuffer(jpeg, iofJPEG);
+    ASSERT_FALSE(reference.AbortFlag);
+
+    const TJpegParts parts = SplitJpeg(jpeg);
+    ASSERT_EQ(parts.Quantization.size(), 2u);
+    ASSERT_EQ(parts.Dc.size(), 2u);
+    ASSERT_FALSE(parts.Scan.empty());
+    TTiffBuilder b;
+    const uint32_t strip = b.Data(parts.Scan);
+    auto threeOf = [&b](const std::map<int, std::vector<uint8_t>>& tables) {
+        const uint32_t luma = b.Data(tables.at(0)), chroma = b.Data(tables.at(1));
+        return std::vector<uint64_t>{luma, chroma, chroma};
+    };
+    b.Tag(256, 4, {64});
+    b.Tag(257, 4, {48});
+    b.Tag(258, 3, {8, 8, 8});
+    b.Tag(259, 3, {6});
+    b.Tag(262, 3, {6});
+    b.Tag(273, 4, {strip});
+    b.Tag(277, 3, {3});
+    b.Tag(279, 4, {parts.Scan.size()});
+    b.Tag(512, 3, {1});
+    b.Tag(519, 4, threeOf(parts.Quantization));
+    b.Tag(520, 4, threeOf(parts.Dc));
+    b.Tag(521, 4, threeOf(parts.Ac));
+    b.Tag(530, 3, {2, 2}); // our JPEG writer samples chroma 2 x 2
+    auto loaded = Load(b.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+    ExpectSamePixels(*reference.IEBitmap(), loaded->Bitmap());
 }
 
 TEST(TiffWriter, BlackAndWhiteG4IsWhiteIsZero) {
