@@ -130,9 +130,24 @@ void TDicomPixelReader::ReadNative(const TDicomPixelElement& pixel, int frameInd
     // Frames lie one after the other; a frame past the data is the last one there.
     int64_t skip = frameBytes * frameIndex;
     if (skip >= length) skip = 0;
-    stream.Seek(skip, TSeekOrigin::soCurrent);
-    const std::vector<uint8_t> data =
-        ReadBlock(stream, std::min<int64_t>(frameBytes, length - skip));
+    std::vector<uint8_t> data;
+    if (order == TDicomByteOrder::BigWords && bits <= 8) {
+        // Bytes in big-endian 16-bit words come pairwise swapped, the pairs
+        // counted from the element's start (a frame may begin inside one).
+        const int64_t aligned = skip & ~int64_t{1};
+        stream.Seek(aligned, TSeekOrigin::soCurrent);
+        data = ReadBlock(stream,
+                         std::min<int64_t>(frameBytes + (skip - aligned) + 1, length - aligned));
+        for (size_t i = 0; i + 1 < data.size(); i += 2)
+            std::swap(data[i], data[i + 1]);
+        data.erase(data.begin(), data.begin() + (skip - aligned));
+        if (static_cast<int64_t>(data.size()) > frameBytes)
+            data.resize(static_cast<size_t>(frameBytes));
+        order = TDicomByteOrder::Little;
+    } else {
+        stream.Seek(skip, TSeekOrigin::soCurrent);
+        data = ReadBlock(stream, std::min<int64_t>(frameBytes, length - skip));
+    }
     TDicomFrame frame;
     const bool complete = DecodeDicomNativeFrame(data, fContext, order, frame);
     if (frame.Values.empty()) {

@@ -204,6 +204,36 @@ TEST(DicomReader, BigEndianAndImplicitGiveTheSamePicture) {
     EXPECT_EQ(Word(big->Bitmap(), 1, 0), 65535);
 }
 
+// Eight-bit samples in big-endian OW come pairwise swapped, the pairs
+// counted from the element's start: with 27-byte frames the second frame
+// begins inside a word.
+TEST(DicomReader, BigEndianOwBytesOfColourFramesOfOddSize) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 2 * 27; ++i)
+        samples.push_back(static_cast<uint8_t>(i * 4 + 1));
+    std::vector<uint8_t> stored = samples;
+    stored.push_back(0); // padding to an even length
+    for (size_t i = 0; i + 1 < stored.size(); i += 2)
+        std::swap(stored[i], stored[i + 1]);
+    for (int frame : {0, 1}) {
+        SCOPED_TRACE(frame);
+        TDicomFixture f(TSyntax::ExplicitBig, kExplicitBig);
+        f.Text(0x0028, 0x0008, "IS", "2");
+        f.Image(3, 3, 8, 8, 3, "RGB");
+        f.Element(0x7FE0, 0x0010, "OW", stored);
+        auto loaded = std::make_unique<TLoaded>();
+        loaded->io.Params().SetFrameIndex(frame);
+        loaded->io.LoadBuffer(f.Bytes(), iofDICOM);
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        for (int p = 0; p < 9; ++p) {
+            const size_t at = static_cast<size_t>(frame * 27 + p * 3);
+            EXPECT_EQ(loaded->Bitmap().ReadAsRGB(p % 3, p / 3),
+                      MakeRGB(samples[at], samples[at + 1], samples[at + 2]))
+                << "pixel " << p;
+        }
+    }
+}
+
 TEST(DicomReader, BigEndianWordsOfThirtyTwoBitSamples) {
     // OW swaps in 16-bit units: a 32-bit sample is two words, low word first.
     TDicomFixture f(TSyntax::ExplicitBig, kExplicitBig);
