@@ -19,7 +19,8 @@ bool TPcxLineDecoder::DecodePcxLine(std::span<uint8_t> line) {
 
 bool TPcxLineDecoder::CopyRaw(std::span<uint8_t> line) {
     const size_t n = std::min(line.size(), fData.size() - fPosition);
-    std::memcpy(line.data(), fData.data() + fPosition, n);
+    // No data at all leaves a null pointer, which memcpy may not take even for 0 bytes.
+    if (n > 0) std::memcpy(line.data(), fData.data() + fPosition, n);
     fPosition += n;
     std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), uint8_t{0});
     return n == line.size();
