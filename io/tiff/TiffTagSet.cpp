@@ -61,7 +61,7 @@ bool TTiffTagSet::Write(TTiffOutput& out, uint32_t next, uint32_t& directoryOffs
     for (auto& [tag, e] : fEntries) {
         if (e.Data.size() <= 4) {
             uint8_t field[4] = {};
-            std::memcpy(field, e.Data.data(), e.Data.size());
+            if (!e.Data.empty()) std::memcpy(field, e.Data.data(), e.Data.size());
             fields.push_back(LoadLE32(field));
             continue;
         }
