@@ -46,6 +46,7 @@ bool ChooseJ2kChannels(const opj_image_t& image, const TJ2kHeader& header, TJ2kC
         channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 2)};
         break;
     case TJ2kColorFamily::YCbCr:
+    case TJ2kColorFamily::ExtendedYcc:
         channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 0)};
         break;
     case TJ2kColorFamily::Unsupported:

@@ -117,6 +117,8 @@ TJ2kColorFamily FamilyOfEnumerated(uint32_t colorSpace) {
         return TJ2kColorFamily::Gray;
     case 18: // sYCC
         return TJ2kColorFamily::YCbCr;
+    case 24: // e-sYCC
+        return TJ2kColorFamily::ExtendedYcc;
     default:
         return TJ2kColorFamily::Unsupported;
     }

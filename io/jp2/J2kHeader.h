@@ -17,8 +17,9 @@ class TStream;
 
 enum class TJ2kContainer : uint8_t { Jp2, CodeStream };
 
-// Grey, RGB and YCbCr are decoded; Unsupported (CMYK, CIELab, ...) is refused.
-enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, Unsupported };
+// Grey, RGB, YCbCr and e-sYCC are decoded; Unsupported (CMYK, CIELab, ...) is refused.
+// ExtendedYcc: e-sYCC, converted with its own wider-gamut equations.
+enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, ExtendedYcc, Unsupported };
 
 // Precinct sizes (log2) of a coding style without a precinct partition, by
 // resolution.

@@ -63,6 +63,18 @@ uint8_t Unpremultiply(uint8_t color, uint8_t alpha) {
     return static_cast<uint8_t>(std::min(255, (color * 255 + alpha / 2) / alpha));
 }
 
+// e-sYCC (IEC 61966-2-1 amendment 1): the chroma reaches past sRGB's gamut,
+// so its own equations, as OpenJPEG applies them.
+void ExtendedYccToRgb(uint8_t luma, uint8_t blueDifference, uint8_t redDifference, uint8_t* pixel) {
+    const float y = luma, cb = blueDifference - 128.0f, cr = redDifference - 128.0f;
+    const auto channel = [](float v) {
+        return static_cast<uint8_t>(std::clamp(static_cast<int>(v + 0.5f), 0, 255));
+    };
+    pixel[2] = channel(y - 0.0000368f * cb + 1.40199f * cr);
+    pixel[1] = channel(1.0003f * y - 0.344125f * cb - 0.7141128f * cr);
+    pixel[0] = channel(0.999823f * y + 1.77204f * cb - 0.000008f * cr);
+}
+
 } // namespace
 
 uint8_t J2kSampleTo8(int32_t sample, uint32_t precision, bool isSigned) {
@@ -99,11 +111,14 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
             const int32_t* c1 = color[1].Row(y);
             const int32_t* c2 = color[2].Row(y);
             const bool ycc = channels.Family == TJ2kColorFamily::YCbCr;
+            const bool extended = channels.Family == TJ2kColorFamily::ExtendedYcc;
             for (int x = 0; x < width; ++x) {
                 const uint8_t v0 = color[0].At(c0, x), v1 = color[1].At(c1, x),
                               v2 = color[2].At(c2, x);
                 uint8_t* pixel = row + 3 * x; // blue, green, red
-                if (ycc) {
+                if (extended) {
+                    ExtendedYccToRgb(v0, v1, v2, pixel);
+                } else if (ycc) {
                     pixel[2] = Clamp(v0 + t.CrR[v2]);
                     pixel[1] = Clamp(v0 + t.CbG[v1] + t.CrG[v2]);
                     pixel[0] = Clamp(v0 + t.CbB[v1]);

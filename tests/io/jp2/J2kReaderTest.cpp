@@ -135,6 +135,24 @@ TEST(J2kReader, SubsampledYCbCrIsStretchedToFullSize) {
     }
 }
 
+// e-sYCC (enumerated colour space 24) has equations of its own: Y 100,
+// Cb 200, Cr 60 is red 5, green 124, blue 228 (sYCC would give other values).
+TEST(J2kReader, ExtendedYccIsConvertedByItsOwnEquations) {
+    auto luma = Component(4, 2, 8, [](uint32_t, uint32_t) { return 100; });
+    auto cb = Component(4, 2, 8, [](uint32_t, uint32_t) { return 200; });
+    auto cr = Component(4, 2, 8, [](uint32_t, uint32_t) { return 60; });
+    std::vector<uint8_t> bytes = EncodeFixture({luma, cb, cr}, 4, 2, OPJ_CLRSPC_SYCC, true);
+    // The colour box names sYCC (18); make it e-sYCC.
+    const uint8_t colr[] = {'c', 'o', 'l', 'r', 1, 0, 0, 0, 0, 0, 18};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(colr), std::end(colr));
+    ASSERT_NE(at, bytes.end());
+    at[10] = 24;
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ASSERT_TRUE(ReadBytes(bytes, bitmap, params));
+    EXPECT_EQ(bitmap.GetRGB(3, 1), MakeRGB(5, 124, 228));
+}
+
 TEST(J2kReader, OneBitGreyLoadsAsBlackAndWhite) {
     const auto bits =
         Component(10, 3, 1, [](uint32_t x, uint32_t y) { return int32_t((x + y) % 2); });
