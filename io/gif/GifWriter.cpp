@@ -218,8 +218,8 @@ std::vector<uint8_t> TGifWriter::Header() const {
     std::vector<uint8_t> out(signature.begin(), signature.end());
     out.reserve(64 + 3 * fPalette.size());
     // The logical screen holds the image at its position.
-    PutLE16(out, std::clamp(fParams.GifXPos, 0, kMaxSide) + fBitmap.Width());
-    PutLE16(out, std::clamp(fParams.GifYPos, 0, kMaxSide) + fBitmap.Height());
+    PutLE16(out, fParams.GifXPos + fBitmap.Width());
+    PutLE16(out, fParams.GifYPos + fBitmap.Height());
     out.push_back(static_cast<uint8_t>(0x80 + (fBits - 1) * 16 + (fBits - 1)));
     out.push_back(static_cast<uint8_t>(IndexOf(fParams.GifBackground)));
     out.push_back(0); // aspect
@@ -278,6 +278,10 @@ void TGifWriter::Write() {
         fProgress.Abort(); // sizes are 16-bit in the file
         return;
     }
+    // The logical screen (position + size) is 16-bit too: a position it
+    // cannot hold is moved in, and the parameters say where.
+    fParams.GifXPos = std::clamp(fParams.GifXPos, 0, kMaxSide - fBitmap.Width());
+    fParams.GifYPos = std::clamp(fParams.GifYPos, 0, kMaxSide - fBitmap.Height());
     fBits = fParams.BitsPerSample >= 1 && fParams.BitsPerSample <= 8 ? fParams.BitsPerSample : 8;
     // Transparency comes from the alpha plane only: a flag left from an
     // earlier file would make opaque pixels of this picture transparent. One

@@ -198,6 +198,22 @@ TEST(GifWriter, TransparencyComesFromTheAlphaPlaneOnly) {
     EXPECT_EQ(back->Mask, nullptr);
 }
 
+// The logical screen is the position plus the size, in 16 bits: a position
+// a read file brought that it cannot hold is moved in, and said.
+TEST(GifWriter, PositionsTheScreenCannotHoldAreMovedIn) {
+    TIEBitmap picture;
+    FillWithColours(picture, 10, 4, 2);
+    TIOParamsVals params;
+    params.GifXPos = 65530;
+    params.GifYPos = 7;
+    const TWritten written = Write(picture, params);
+    ASSERT_FALSE(written.Aborted);
+    EXPECT_EQ(params.GifXPos, 65525);
+    EXPECT_EQ(params.GifYPos, 7);
+    EXPECT_EQ(written.Bytes[6] | written.Bytes[7] << 8, 65535) << "screen width";
+    EXPECT_EQ(written.Bytes[8] | written.Bytes[9] << 8, 11) << "screen height";
+}
+
 TEST(GifWriter, CommentBlockOnlyWithTextBeforeTheTrailer) {
     TIEBitmap picture;
     FillWithColours(picture, 5, 5, 3);
