@@ -21,6 +21,7 @@ namespace {
 
 enum class TPcxLayout {
     BlackWhite,  // 1 bit, 1 plane
+    TwoColours,  // 1 bit, 1 plane, through two header palette entries that are not black and white
     Nibbles,     // 4 bits, 1 plane, through the header palette
     BitPlanes,   // 1 bit in 2, 3 or 4 planes, through the header palette
     LongPalette, // 8 bits, 1 plane, through the trailing palette
@@ -43,6 +44,7 @@ TPcxLayout LayoutOf(const TPcxHeader& h) {
 int64_t NeededLineBytes(TPcxLayout layout, int64_t width) {
     switch (layout) {
     case TPcxLayout::BlackWhite:
+    case TPcxLayout::TwoColours:
     case TPcxLayout::BitPlanes:
         return (width + 7) / 8;
     case TPcxLayout::Nibbles:
@@ -70,6 +72,7 @@ public:
 
 private:
     bool ReadHeader();
+    bool HeaderHoldsTwoColours() const;
     void ReadLongPalette(int64_t dataSize);
     void ReportParams();
     bool SetupBitmap(size_t dataBytes);
@@ -90,6 +93,17 @@ private:
     std::vector<TRGB> fLongPalette;  // 256 entries, 8-bit single plane only
     TIEPaletteTable fLongTable;
 };
+
+// One bit through the header palette when its first two entries are two
+// colours other than black and white (as ImageMagick reads them). Version 3
+// carries no palette, and two entries of one brightness are taken for an
+// unset palette: black and white then.
+bool TPcxReader::HeaderHoldsTwoColours() const {
+    if (fHeader.Version == 3 || fShortPalette.size() < 2) return false;
+    const TRGB first = fShortPalette[0], second = fShortPalette[1];
+    const bool blackWhite = first == TRGB{0, 0, 0} && second == TRGB{255, 255, 255};
+    return !blackWhite && GrayLevel(first) != GrayLevel(second);
+}
 
 bool TPcxReader::ReadHeader() {
     fStart = fStream.Position();
@@ -173,6 +187,10 @@ void TPcxReader::StoreRow(int y, const uint8_t* lines) {
         if (fWidth % 8 != 0) row[packed - 1] &= static_cast<uint8_t>(0xFF00 >> (fWidth % 8));
         break;
     }
+    case TPcxLayout::TwoColours:
+        for (int x = 0; x < fWidth; ++x)
+            rgb[x] = fShortPalette[(lines[x / 8] >> (7 - x % 8)) & 1];
+        break;
     case TPcxLayout::Nibbles:
         for (int x = 0; x < fWidth; ++x) {
             const uint8_t pair = lines[x / 2];
@@ -241,6 +259,8 @@ void TPcxReader::Read(bool preview, int64_t dataSize) {
     fShortPalette = PcxPaletteFromFile(fHeader.ShortPalette);
     if (fHeader.Planes == 1 && fHeader.BitsPerPixel > 4) ReadLongPalette(dataSize);
     fLayout = LayoutOf(fHeader);
+    if (fLayout == TPcxLayout::BlackWhite && HeaderHoldsTwoColours())
+        fLayout = TPcxLayout::TwoColours;
     ReportParams();
     // A layout we cannot show, or lines too short for the width, would give a
     // picture that is not the file's.

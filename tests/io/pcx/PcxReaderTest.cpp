@@ -28,6 +28,48 @@ TPcxFixture WithSixteenColors(TPcxFixture f) {
     return f;
 }
 
+// One plane of one bit: through the header palette when its first two
+// entries are two colours other than black and white; black and white when
+// they are black and white, of one brightness (an unset palette) or the file
+// is version 3 (no palette).
+TEST(PcxReader, OneBitSinglePlaneTakesTwoColoursFromTheHeader) {
+    struct TCase {
+        const char* Name;
+        uint8_t Version;
+        TRGB First, Second;
+        bool Colours;
+    };
+    const TRGB red = MakeRGB(200, 30, 40), blue = MakeRGB(10, 60, 220);
+    const TRGB black = MakeRGB(0, 0, 0), white = MakeRGB(255, 255, 255);
+    for (const TCase& c :
+         {TCase{"two colours", 5, blue, red, true},
+          TCase{"black and white", 5, black, white, false}, TCase{"unset", 5, black, black, false},
+          TCase{"version 3", 3, blue, red, false}}) {
+        SCOPED_TRACE(c.Name);
+        TPcxFixture f;
+        f.Version = c.Version;
+        f.Encoding = 0;
+        f.BitsPerPixel = 1;
+        f.Planes = 1;
+        f.Width = 10;
+        f.BytesPerLine = 2;
+        f.SetShortColor(0, c.First.r, c.First.g, c.First.b);
+        f.SetShortColor(1, c.Second.r, c.Second.g, c.Second.b);
+        f.Data = {0xA5, 0x80}; // 1010 0101 10
+        auto r = ReadPcx(f.Bytes());
+        ASSERT_FALSE(r->Aborted());
+        if (!c.Colours) {
+            EXPECT_EQ(r->Bitmap.PixelFormat(), ie1g);
+            continue;
+        }
+        EXPECT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
+        EXPECT_EQ(r->Bitmap.GetRGB(0, 0), c.Second);
+        EXPECT_EQ(r->Bitmap.GetRGB(1, 0), c.First);
+        EXPECT_EQ(r->Bitmap.GetRGB(8, 0), c.Second);
+        EXPECT_EQ(r->Bitmap.GetRGB(9, 0), c.First);
+    }
+}
+
 // Two, three or four planes of one bit: the planes' bits make an index into
 // the header palette (4, 8 or 16 colours).
 TEST(PcxReader, OneBitPlanesReadThroughTheHeaderPalette) {

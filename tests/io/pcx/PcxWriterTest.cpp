@@ -115,8 +115,10 @@ TEST(PcxWriter, TwoColourPictureKeepsItsColoursInTheHeaderPalette) {
     ASSERT_EQ(r->Params.PaletteCount(), 2);
     EXPECT_EQ(r->Params.Palette[0], dark); // the darker colour is 0
     EXPECT_EQ(r->Params.Palette[1], light);
-    EXPECT_TRUE(r->Bitmap.GetBit(0, 0));  // light
-    EXPECT_FALSE(r->Bitmap.GetBit(1, 0)); // dark
+    // Read back through the header palette: the colours, not black and white.
+    ASSERT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
+    EXPECT_EQ(r->Bitmap.GetRGB(0, 0), light);
+    EXPECT_EQ(r->Bitmap.GetRGB(1, 0), dark);
 }
 
 TEST(PcxWriter, OddWidthTwentyFourBitLinesAreEvenWithATrailingZero) {
