@@ -29,8 +29,13 @@ public:
     struct TState {
         TStream* Stream = nullptr;
         int64_t Base = 0;   // our position of OpenJPEG's 0
-        int64_t Length = 0; // reading: bytes from Base to the end
+        int64_t Length = 0; // reading: bytes from Base to the end, the tail included
         bool Failed = false;
+        // Reading: OpenJPEG's position, and an end-of-code-stream marker
+        // served after data that lack one (see the constructor).
+        int64_t Position = 0;
+        int64_t DataLength = 0;
+        int TailLength = 0;
     };
 
 private:
