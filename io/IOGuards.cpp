@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace vellinor {
 
@@ -43,9 +44,19 @@ int64_t EncodablePixels(int64_t bytes, double pixelsPerByte) {
 
 bool SetupImage(TIEBitmap& bitmap, int64_t width, int64_t height, TIEPixelFormat format,
                 TIOProgressRec& progress, int64_t encodablePixels) {
-    if (!ImageSizeAcceptable(width, height, format, encodablePixels) ||
-        !bitmap.Setup(static_cast<int>(width), static_cast<int>(height), format)) {
-        progress.Abort();
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (!ImageSizeAcceptable(width, height, format, encodablePixels)) {
+        progress.Fail(width <= 0 || height <= 0 ? "the picture claims a size of " + size
+                      : SaturatingMul(width, height) > kMaxImagePixels ||
+                              ImageByteSize(width, height, format) < 0
+                          ? "the picture claims " + size + " pixels, more than the limit of " +
+                                std::to_string(kMaxImagePixels) + " pixels"
+                          : "the picture claims " + size +
+                                " pixels, far more than its data can hold");
+        return false;
+    }
+    if (!bitmap.Setup(static_cast<int>(width), static_cast<int>(height), format)) {
+        progress.Fail("not enough memory for a picture of " + size + " pixels");
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace vellinor {
@@ -225,24 +226,32 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
     // Neither the index buffer nor the bitmap may be larger than the image's
     // own data could describe (a few bytes must not make a huge picture).
     const int64_t encodable = EncodablePixels(ImageDataBytes(), kLzwPixelsPerByte);
+    const std::string size =
+        std::to_string(descriptor.Width) + " x " + std::to_string(descriptor.Height);
     if (!ImageSizeAcceptable(descriptor.Width, descriptor.Height, ie8g, encodable) ||
         !ImageSizeAcceptable(descriptor.Width, descriptor.Height, format, encodable)) {
+        fProgress.Fail("the GIF image claims " + size + " pixels, more than its data can hold");
         return false;
     }
     TGifLzwDecompressor decompress = fParams.GifLzwDecompressor != nullptr
                                          ? fParams.GifLzwDecompressor
                                          : DefaultGifLzwDecompressor;
-    if (decompress == nullptr) return false;
+    if (decompress == nullptr) {
+        fProgress.Fail("no GIF LZW decoder is installed");
+        return false;
+    }
     try {
         indexes.resize(static_cast<size_t>(descriptor.Width) *
                        static_cast<size_t>(descriptor.Height));
     } catch (const std::bad_alloc&) {
+        fProgress.Fail("not enough memory for a picture of " + size + " pixels");
         return false;
     }
     const int64_t start = fStream.Position();
     decompress(fStream, descriptor.Height, descriptor.Width, indexes, descriptor.Interlaced);
     if (fStream.Position() == start) {
         indexes = {};
+        fProgress.Fail("the GIF image data are damaged (a bad LZW code or code size)");
         return false;
     }
     // Data that end before their terminator leave the rest of the picture in

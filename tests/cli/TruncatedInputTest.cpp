@@ -6,7 +6,9 @@
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
 
+#include <array>
 #include <cstdint>
+#include <zlib.h>
 
 namespace vellinor {
 namespace {
@@ -135,6 +137,92 @@ TEST_F(TruncatedInputTest, UnreadableFilesSayWhy) {
         EXPECT_NE(run.Err.find("cannot read " + path.string() + ": "), std::string::npos)
             << run.Err;
         EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+    }
+}
+
+// A header claiming a picture far larger than its few bytes of data is
+// refused with the size it claims (and quickly, with little memory: the
+// limits are checked before anything is allocated).
+TEST_F(TruncatedInputTest, HugeClaimsAreRefusedWithTheSizeClaimed) {
+    auto little = [](std::vector<uint8_t>& b, uint32_t v, int size) { Put(b, v, size); };
+    auto big = [](std::vector<uint8_t>& b, uint32_t v, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    big(png, 13, 4);
+    png.insert(png.end(), {'I', 'H', 'D', 'R'});
+    big(png, 100000, 4);
+    big(png, 100000, 4);
+    png.insert(png.end(), {8, 2, 0, 0, 0});
+    big(png, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)), 4);
+    // A few bytes of image data.
+    const size_t idat = png.size();
+    big(png, 16, 4);
+    png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    png.insert(png.end(), {0x78, 0x9C, 0x63, 0x60, 0x18, 0x05, 0xA3, 0x60, 0x14, 0x8C, 0x02, 0x08,
+                           0, 0, 0, 0});
+    big(png, static_cast<uint32_t>(crc32(0, png.data() + idat + 4, 20)), 4);
+
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0};
+    little(tiff, 8, 4);
+    little(tiff, 6, 2);
+    for (const auto& e : std::vector<std::array<uint32_t, 4>>{{256, 4, 1, 100000},
+                                                              {257, 4, 1, 100000},
+                                                              {258, 3, 1, 8},
+                                                              {262, 3, 1, 1},
+                                                              {273, 4, 1, 100},
+                                                              {279, 4, 1, 16}}) {
+        little(tiff, e[0], 2);
+        little(tiff, e[1], 2);
+        little(tiff, e[2], 4);
+        little(tiff, e[3], 4);
+    }
+    tiff.resize(140, 0);
+
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+    little(gif, 65535, 2);
+    little(gif, 65535, 2);
+    gif.insert(gif.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255, ','});
+    for (uint32_t v : {0u, 0u, 65535u, 65535u})
+        little(gif, v, 2);
+    gif.insert(gif.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
+
+    std::vector<uint8_t> pcx(128, 0);
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 3;
+    pcx[8] = pcx[10] = 0xFE; // the window 0 ... 65534
+    pcx[9] = pcx[11] = 0xFF;
+    pcx[66] = pcx[67] = 0xFF;
+    pcx.insert(pcx.end(), 20, 0xC1);
+
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    little(bmp, 154, 4);
+    little(bmp, 0, 4);
+    little(bmp, 54, 4);
+    for (uint32_t v : {40u, 50000u, 50000u})
+        little(bmp, v, 4);
+    little(bmp, 1, 2);
+    little(bmp, 24, 2);
+    bmp.resize(154, 0);
+
+    struct TCase {
+        const char* Name;
+        const std::vector<uint8_t>& Bytes;
+        const char* Claim;
+    };
+    for (const TCase& c :
+         {TCase{"huge.png", png, "100000 x 100000"}, TCase{"huge.tif", tiff, "100000 x 100000"},
+          TCase{"huge.gif", gif, "65535 x 65535"}, TCase{"huge.pcx", pcx, "65535 x 65535"},
+          TCase{"huge.bmp", bmp, "50000 x 50000"}}) {
+        SCOPED_TRACE(c.Name);
+        const fs::path path = folder / c.Name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.Bytes.data()),
+                   static_cast<std::streamsize>(c.Bytes.size()));
+        const TRun run = Run({"stamp", path.string(), "-o", (folder / "out.png").string()});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find(std::string("claims ") + c.Claim), std::string::npos) << run.Err;
+        EXPECT_FALSE(fs::exists(folder / "out.png"));
     }
 }
 
