@@ -41,6 +41,8 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
                 !std::isfinite(b.Y))
                 continue;
             if (a.Y == b.Y) continue;
+            // An edge wholly above or below the clip crosses none of its rows.
+            if (std::max(a.Y, b.Y) <= clip.Top - 1 || std::min(a.Y, b.Y) >= clip.Bottom) continue;
             TEdge e;
             if (a.Y < b.Y) {
                 e = {a.Y, b.Y, a.X, (b.X - a.X) / (b.Y - a.Y), 1};

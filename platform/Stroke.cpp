@@ -36,8 +36,24 @@ void Emit(TContour c, std::vector<TContour>& out) {
     out.push_back(std::move(c));
 }
 
-void EmitDisc(TPointF centre, double radius, std::vector<TContour>& out) {
-    Emit(EllipsePath(centre.X, centre.Y, radius, radius), out);
+// Edges the round joins and caps of one stroke may add in all: a long
+// flattened curve under a wide round pen would otherwise put thousands of
+// edges at every vertex (seconds of filling for a few hundred bytes of file).
+constexpr size_t kRoundEdgeBudget = size_t{1} << 20;
+constexpr int kFewestDiscSegments = 8;
+
+TContour DiscPath(TPointF centre, double radius, int segments) {
+    TContour c;
+    c.reserve(static_cast<size_t>(segments));
+    for (int i = 0; i < segments; ++i) {
+        const double t = 2 * kPi * i / segments;
+        c.push_back({centre.X + radius * std::cos(t), centre.Y - radius * std::sin(t)});
+    }
+    return c;
+}
+
+void EmitDisc(TPointF centre, double radius, int segments, std::vector<TContour>& out) {
+    Emit(DiscPath(centre, radius, segments), out);
 }
 
 TPointF Unit(TPointF a, TPointF b) {
@@ -46,10 +62,10 @@ TPointF Unit(TPointF a, TPointF b) {
     return len > 0 ? TPointF{dx / len, dy / len} : TPointF{1, 0};
 }
 
-void EmitJoin(TPointF v, TPointF d1, TPointF d2, double half, TPenJoin join,
+void EmitJoin(TPointF v, TPointF d1, TPointF d2, double half, TPenJoin join, int discSegments,
               std::vector<TContour>& out) {
     if (join == pjRound) {
-        EmitDisc(v, half, out);
+        EmitDisc(v, half, discSegments, out);
         return;
     }
     const double cross = d1.X * d2.Y - d1.Y * d2.X;
@@ -143,17 +159,24 @@ void StrokePolyline(const TContour& points, bool closed, double width, TPenEndCa
               {a.X - n.X, a.Y - n.Y}},
              out);
     }
+    // Discs as fine as the radius asks, unless the stroke has so many of them
+    // that the budget says coarser (never below kFewestDiscSegments).
+    const size_t discs = p.size() + 2;
+    const int discSegments = std::max(
+        kFewestDiscSegments,
+        std::min(SegmentsFor(half, 2 * kPi),
+                 static_cast<int>(std::min<size_t>(kRoundEdgeBudget / discs, kMaxCurveSegments))));
     const size_t first = closed ? 0 : 1;
     const size_t last = closed ? p.size() : p.size() - 1;
     for (size_t i = first; i < last; ++i) {
         const TPointF prev = p[(i + p.size() - 1) % p.size()];
         const TPointF v = p[i];
         const TPointF next = p[(i + 1) % p.size()];
-        EmitJoin(v, Unit(prev, v), Unit(v, next), half, join, out);
+        EmitJoin(v, Unit(prev, v), Unit(v, next), half, join, discSegments, out);
     }
     if (!closed && cap == pecRound) {
-        EmitDisc(p.front(), half, out);
-        EmitDisc(p.back(), half, out);
+        EmitDisc(p.front(), half, discSegments, out);
+        EmitDisc(p.back(), half, discSegments, out);
     }
 }
 

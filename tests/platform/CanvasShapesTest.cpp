@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 #include "image/TIEBitmap.h"
+#include "platform/Stroke.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -377,4 +378,25 @@ TEST(DrawingCanvas, DrawsIntoTheContainersPixels) {
 }
 
 } // namespace
+// A long flattened curve under a very wide round pen: the joins and caps keep
+// to a bounded number of edges (a few hundred bytes of metafile once made
+// hundreds of millions), while one short stroke keeps fine discs.
+TEST(Stroke, RoundJoinsOfALongPolylineStayWithinTheirEdgeBudget) {
+    auto edgesOf = [](const TContour& line) {
+        std::vector<TContour> out;
+        StrokePolyline(line, false, 1e6, pecRound, pjRound, out);
+        size_t edges = 0;
+        for (const TContour& c : out)
+            edges += c.size();
+        return edges;
+    };
+    TContour longLine;
+    for (int i = 0; i < 20000; ++i)
+        longLine.push_back({i * 0.5, (i % 2) * 0.5});
+    // Segment bodies (4 edges each) plus at most about 2^20 for the discs.
+    EXPECT_LE(edgesOf(longLine), 4 * longLine.size() + (size_t{1} << 20) + 16 * 8);
+    const TContour shortLine = {{0, 0}, {10, 0}, {10, 10}};
+    EXPECT_GT(edgesOf(shortLine), 3 * 1000u) << "few discs stay as fine as the radius asks";
+}
+
 } // namespace vellinor
