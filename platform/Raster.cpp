@@ -28,7 +28,15 @@ int FirstRowAtOrAfter(double y) {
 void FillContours(std::span<const TContour> contours, TFillRule rule, const TRect& clip,
                   TSpanList& out) {
     if (clip.IsEmpty()) return;
+    const bool winding = rule == TFillRule::Winding;
     std::vector<TEdge> edges;
+    // Edges wholly left of the clip only add to the winding of the rows they
+    // cross (a difference per row); edges wholly right of it end spans only
+    // beyond it, and closed contours bring the winding back to zero there.
+    // Neither is sorted per row: wide strokes make millions of them.
+    const int rows = clip.Bottom - clip.Top;
+    std::vector<int> leftWinding(static_cast<size_t>(rows) + 1, 0);
+    std::vector<int> rightEdges(static_cast<size_t>(rows) + 1, 0);
     double minY = std::numeric_limits<double>::max();
     double maxY = std::numeric_limits<double>::lowest();
     for (const TContour& c : contours) {
@@ -49,22 +57,44 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
             } else {
                 e = {b.Y, a.Y, b.X, (a.X - b.X) / (a.Y - b.Y), -1};
             }
+            const bool left = std::max(a.X, b.X) < clip.Left;
+            if (left || std::min(a.X, b.X) >= clip.Right) {
+                // The rows it crosses: YTop <= y + epsilon < YBottom.
+                const int first = std::clamp(FirstRowAtOrAfter(e.YTop), clip.Top, clip.Bottom);
+                const int last = std::clamp(FirstRowAtOrAfter(e.YBottom), clip.Top, clip.Bottom);
+                if (first >= last) continue;
+                std::vector<int>& counts = left ? leftWinding : rightEdges;
+                const int step = !left ? 1 : winding ? e.Direction : 1;
+                counts[static_cast<size_t>(first - clip.Top)] += step;
+                counts[static_cast<size_t>(last - clip.Top)] -= step;
+                minY = std::min(minY, e.YTop);
+                maxY = std::max(maxY, e.YBottom);
+                continue;
+            }
             minY = std::min(minY, e.YTop);
             maxY = std::max(maxY, e.YBottom);
             edges.push_back(e);
         }
     }
-    if (edges.empty()) return;
+    if (minY > maxY) return;
     const int y0 = std::max(clip.Top, FirstRowAtOrAfter(minY));
     const int y1 = std::min(clip.Bottom, FirstRowAtOrAfter(maxY));
     if (y0 >= y1) return;
     std::sort(edges.begin(), edges.end(),
               [](const TEdge& a, const TEdge& b) { return a.YTop < b.YTop; });
 
+    const auto isInside = [winding](int w) { return winding ? w != 0 : (w & 1) != 0; };
+    int leftSum = 0, rightSum = 0;
+    for (int y = clip.Top; y < y0; ++y) {
+        leftSum += leftWinding[static_cast<size_t>(y - clip.Top)];
+        rightSum += rightEdges[static_cast<size_t>(y - clip.Top)];
+    }
     std::vector<const TEdge*> active;
     std::vector<std::pair<double, int>> crossings;
     size_t next = 0;
     for (int y = y0; y < y1; ++y) {
+        leftSum += leftWinding[static_cast<size_t>(y - clip.Top)];
+        rightSum += rightEdges[static_cast<size_t>(y - clip.Top)];
         const double yc = y;
         while (next < edges.size() && edges[next].YTop <= yc + kEpsilon) {
             active.push_back(&edges[next]);
@@ -79,24 +109,28 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
             crossings.emplace_back(e->XTop + (yc - e->YTop) * e->Slope, e->Direction);
         }
         active.resize(kept);
-        if (crossings.size() < 2) continue;
+        if (crossings.empty() && (rightSum == 0 || !isInside(leftSum))) continue;
         std::sort(crossings.begin(), crossings.end());
-        int winding = 0;
-        double start = 0;
+        int w = leftSum;
+        double start = clip.Left;
+        auto emit = [&](double from, double to) {
+            const double xa = std::max(std::ceil(from - kEpsilon), static_cast<double>(clip.Left));
+            const double xb = std::min(std::ceil(to - kEpsilon), static_cast<double>(clip.Right));
+            if (xa < xb) out.push_back({y, static_cast<int32_t>(xa), static_cast<int32_t>(xb)});
+        };
         for (const auto& [x, dir] : crossings) {
-            const bool wasInside = rule == TFillRule::Winding ? winding != 0 : (winding & 1) != 0;
-            winding += rule == TFillRule::Winding ? dir : 1;
-            const bool inside = rule == TFillRule::Winding ? winding != 0 : (winding & 1) != 0;
+            const bool wasInside = isInside(w);
+            w += winding ? dir : 1;
+            const bool inside = isInside(w);
             if (!wasInside && inside) {
                 start = x;
             } else if (wasInside && !inside) {
-                const double xa =
-                    std::max(std::ceil(start - kEpsilon), static_cast<double>(clip.Left));
-                const double xb =
-                    std::min(std::ceil(x - kEpsilon), static_cast<double>(clip.Right));
-                if (xa < xb) out.push_back({y, static_cast<int32_t>(xa), static_cast<int32_t>(xb)});
+                emit(start, x);
             }
         }
+        // Still inside where edges right of the clip were left out: the span
+        // runs on past the clip.
+        if (rightSum > 0 && isInside(w)) emit(start, clip.Right);
     }
 }
 

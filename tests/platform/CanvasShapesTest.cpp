@@ -3,6 +3,7 @@
 
 #include "CanvasTestSupport.h"
 #include "image/TIEBitmap.h"
+#include "platform/Raster.h"
 #include "platform/Stroke.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,42 @@ TEST(Stroke, RoundJoinsOfALongPolylineStayWithinTheirEdgeBudget) {
     EXPECT_LE(edgesOf(longLine), 4 * longLine.size() + (size_t{1} << 20) + 16 * 8);
     const TContour shortLine = {{0, 0}, {10, 0}, {10, 10}};
     EXPECT_GT(edgesOf(shortLine), 3 * 1000u) << "few discs stay as fine as the radius asks";
+}
+
+// Edges wholly left or right of the clip are counted without being sorted;
+// the spans are those of a plain scan: shapes reaching past either side fill
+// to the clip's edge, shapes wholly outside fill nothing, for both rules.
+TEST(Raster, ShapesReachingPastTheClipFillToItsEdges) {
+    const TRect clip = Rect(0, 0, 50, 4);
+    struct TCase {
+        const char* Name;
+        TContour Shape;
+        int32_t X0, X1; // the span of every row; X0 == X1: none
+    };
+    const TCase cases[] = {
+        {"across", {{-100, -1}, {200, -1}, {200, 10}, {-100, 10}}, 0, 50},
+        {"from the left", {{-100, -1}, {20.5, -1}, {20.5, 10}, {-100, 10}}, 0, 21},
+        {"to the right", {{10, -1}, {300, -1}, {300, 10}, {10, 10}}, 10, 50},
+        {"wholly left", {{-100, -1}, {-10, -1}, {-10, 10}, {-100, 10}}, 0, 0},
+        {"wholly right", {{60, -1}, {90, -1}, {90, 10}, {60, 10}}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        for (TFillRule rule : {TFillRule::Winding, TFillRule::Alternate}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.Name << (rule == TFillRule::Winding ? " winding" : " alternate"));
+            TSpanList spans;
+            FillContours(std::span<const TContour>(&c.Shape, 1), rule, clip, spans);
+            if (c.X0 == c.X1) {
+                EXPECT_TRUE(spans.empty());
+                continue;
+            }
+            ASSERT_EQ(spans.size(), 4u);
+            for (const TSpan& span : spans) {
+                EXPECT_EQ(span.X0, c.X0) << "row " << span.Y;
+                EXPECT_EQ(span.X1, c.X1) << "row " << span.Y;
+            }
+        }
+    }
 }
 
 } // namespace vellinor
