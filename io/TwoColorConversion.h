@@ -16,6 +16,12 @@ class TIEBitmap;
 // Otherwise false and dest is untouched.
 bool MakeTwoColorBitmap(TIEBitmap& source, TIEBitmap& dest, TRGB& color0, TRGB& color1);
 
+// Whether a two-colour palette (entry 0, entry 1) is plain black and white,
+// which bilevel data stand for without a palette.
+constexpr bool IsBlackAndWhite(TRGB color0, TRGB color1) {
+    return color0 == TRGB{0, 0, 0} && color1 == TRGB{255, 255, 255};
+}
+
 // The rounded grey level used to order the two colours.
 int RoundedGrayLevel(TRGB color);
 

@@ -5,6 +5,7 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/TwoColorConversion.h"
 #include "io/pcx/PcxCodec.h"
 #include "io/pcx/PcxHeader.h"
 #include "io/pcx/PcxLineCoder.h"
@@ -101,8 +102,7 @@ private:
 bool TPcxReader::HeaderHoldsTwoColours() const {
     if (fHeader.Version == 3 || fShortPalette.size() < 2) return false;
     const TRGB first = fShortPalette[0], second = fShortPalette[1];
-    const bool blackWhite = first == TRGB{0, 0, 0} && second == TRGB{255, 255, 255};
-    return !blackWhite && GrayLevel(first) != GrayLevel(second);
+    return !IsBlackAndWhite(first, second) && GrayLevel(first) != GrayLevel(second);
 }
 
 bool TPcxReader::ReadHeader() {

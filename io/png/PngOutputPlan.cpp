@@ -59,7 +59,7 @@ bool PlanBilevel(TIEBitmap& bitmap, TRGB background, TPngOutputPlan& plan) {
             copy->CopyFrom(bitmap);
             copy->DropAlphaPlane(false);
             copy->ConvertTo(ie1g);
-        } else if (color0 != TRGB{0, 0, 0} || color1 != TRGB{255, 255, 255}) {
+        } else if (!IsBlackAndWhite(color0, color1)) {
             plan.ColorType = PNG_COLOR_TYPE_PALETTE;
             plan.Palette = {color0, color1};
             if (background == color0) plan.BackgroundIndex = 0;

@@ -69,7 +69,7 @@ void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
             if (!MakeTwoColorBitmap(bitmap, fConverted, dark, light)) {
                 fConverted.CopyFrom(bitmap);
                 fConverted.ConvertTo(ie1g);
-            } else if (dark != TRGB{0, 0, 0} || light != TRGB{255, 255, 255}) {
+            } else if (!IsBlackAndWhite(dark, light)) {
                 // Two colours other than black and white keep their colours.
                 fTwoColourPalette = true;
                 fPalette = {dark, light};
