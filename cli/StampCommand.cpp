@@ -11,8 +11,10 @@
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
+#include "platform/SettingsFile.h"
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
+#include "view/MarkPresets.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +39,27 @@ TStampOutcome Failed(std::string problem) {
     return {false, std::move(problem)};
 }
 
+// Quiet, but keeps why a stamping was refused.
+class TRefusalFeedback : public TStampFeedback {
+public:
+    void Refuse(const std::string& reason) override { Reason = reason; }
+    std::string Reason;
+};
+
+// --save-preset: false (with a line on standard error) when it cannot be written.
+bool SavePreset(const TStampOptions& options) {
+    try {
+        TSettingsFile file(options.SettingsPath);
+        SaveMarkPreset(file, options.SavePreset, options.Settings);
+    } catch (const ESettingsWriteError& e) {
+        std::fprintf(stderr, "vellinor-cli stamp: cannot save the preset: %s\n", e.what());
+        return false;
+    }
+    std::fprintf(stderr, "preset %s saved in %s\n", options.SavePreset.c_str(),
+                 options.SettingsPath.c_str());
+    return true;
+}
+
 // Load, "Add Copyright", "Merge" (object mode), save: what a user does in
 // the window, with the window's code.
 TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
@@ -50,8 +73,9 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
 
     TStampSettings settings = options.Settings;
     settings.FilePath = file.Input;
-    TStampFeedback quiet;
-    if (!StampCopyright(view, settings, quiet)) return Failed("cannot stamp it");
+    TRefusalFeedback quiet;
+    if (!StampCopyright(view, settings, quiet))
+        return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     const TParamSnapshot asked = SnapshotParams(io.Params());
@@ -141,6 +165,8 @@ bool MakeOutputFolders(const TStampOptions& options) {
 
 int StampFiles(const TStampOptions& options) {
     InitializeImageIO();
+    if (!options.SavePreset.empty() && !SavePreset(options)) return 1;
+    if (options.Files.empty()) return 0;
     if (!MakeOutputFolders(options)) return 1;
     const std::vector<TStampOutcome> outcomes = StampAll(options);
     std::vector<std::string> failed;
@@ -157,7 +183,7 @@ int StampFiles(const TStampOptions& options) {
 
 int RunStampCommand(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("%s\n", kStampUsage);
+        std::printf("%s", kStampHelp);
         return 0;
     }
     // The codec tables are built here, before any worker reads them.

@@ -7,10 +7,17 @@
 #include "io/ImageCodec.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
+#include "platform/SettingsFile.h"
+#include "platform/SettingsLocation.h"
+#include "vect/MarkLogo.h"
+#include "view/MarkPresets.h"
+#include "view/MarkText.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 
@@ -102,6 +109,127 @@ bool ParseParam(const std::string& assignment, TStampOptions& options, std::stri
     return true;
 }
 
+// A number with an optional suffix ("%", "px"); nullopt when it is not one.
+std::optional<double> NumberWith(const std::string& text, const std::string& suffix) {
+    if (text.size() <= suffix.size() ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    const std::string digits = text.substr(0, text.size() - suffix.size());
+    char* end = nullptr;
+    const double v = std::strtod(digits.c_str(), &end);
+    if (digits.empty() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool InRange(const std::optional<double>& v, double low, double high) {
+    return v && *v >= low && *v <= high;
+}
+
+// Options that draw objects only.
+bool NeedsObjects(const TMarkDesign& d) {
+    return d.Tile || !d.LogoPath.empty() || d.Outline || std::fmod(d.Angle, 360.0) != 0;
+}
+
+// The mark options; true when a was one of them (error set when it was wrong).
+bool ParseMarkOption(const std::string& a, const std::function<bool(std::string&)>& value,
+                     TStampSettings& s, bool& handled, std::string& error) {
+    TMarkDesign& d = s.Mark;
+    std::string text;
+    handled = true;
+    if (a == "--size") {
+        if (!value(text)) return false;
+        if (const auto percent = NumberWith(text, "%"); percent) {
+            if (!InRange(percent, 0.5, 50)) return error = "--size takes 0.5% to 50%", false;
+            d.SizeRule = TMarkSizeRule::Relative;
+            d.SizePercent = *percent;
+        } else if (const auto pixels = NumberWith(text, "px"); pixels) {
+            if (!InRange(pixels, 4, 10000) || *pixels != std::floor(*pixels))
+                return error = "--size takes 4px to 10000px", false;
+            d.SizeRule = TMarkSizeRule::FixedPixels;
+            d.SizePixels = static_cast<int>(*pixels);
+        } else {
+            return error = "--size takes P% or Npx, not " + text, false;
+        }
+    } else if (a == "--fixed-pixels") {
+        d.SizeRule = TMarkSizeRule::FixedPixels;
+    } else if (a == "--position") {
+        if (!value(text)) return false;
+        d.Anchor = MarkAnchorOfName(text);
+        if (!d.Anchor)
+            return error = "--position takes top-left, top, top-right, left, center, right, "
+                           "bottom-left, bottom or bottom-right, not " +
+                           text,
+                   false;
+    } else if (a == "--margin" || a == "--spacing" || a == "--logo-size") {
+        if (!value(text)) return false;
+        const std::optional<double> percent = NumberWith(text, "%");
+        const double high = a == "--margin" ? 40 : a == "--spacing" ? 200 : 100;
+        const double low = a == "--logo-size" ? 0.5 : 0;
+        if (!InRange(percent, low, high)) {
+            char range[64];
+            std::snprintf(range, sizeof range, "%g%% to %g%%", low, high);
+            return error = a + " takes " + range + ", not " + text, false;
+        }
+        if (a == "--margin") d.MarginPercent = *percent;
+        if (a == "--spacing") d.SpacingPercent = *percent;
+        if (a == "--logo-size") d.LogoSizePercent = *percent;
+    } else if (a == "--opacity") {
+        if (!value(text)) return false;
+        const std::optional<double> v = NumberWith(text + "%", "%");
+        if (!InRange(v, 0, 100) || *v != std::floor(*v))
+            return error = "--opacity takes a whole number from 0 to 100, not " + text, false;
+        d.Opacity = static_cast<int>(*v);
+    } else if (a == "--angle") {
+        if (!value(text)) return false;
+        const std::optional<double> v = NumberWith(text + "deg", "deg");
+        if (!InRange(v, -3600, 3600)) return error = "--angle takes degrees, not " + text, false;
+        d.Angle = *v;
+    } else if (a == "--tile") {
+        d.Tile = true;
+    } else if (a == "--logo") {
+        if (!value(d.LogoPath)) return false;
+        std::string why;
+        if (!LoadMarkLogo(d.LogoPath, why)) return error = why, false;
+    } else if (a == "--logo-only") {
+        d.LogoOnly = true;
+    } else if (a == "--outline") {
+        d.Outline = true;
+    } else if (a == "--center-lines") {
+        d.CenterLines = true;
+    } else if (a == "--font") {
+        if (!value(d.FontFace)) return false;
+        if (d.FontFace.empty()) return error = "--font needs a face name", false;
+    } else {
+        handled = false;
+    }
+    return true;
+}
+
+// The settings file and the preset named on the command line, read first so
+// that the other options override the preset wherever they stand.
+bool ApplyPreset(const std::vector<std::string>& args, TStampOptions& options, std::string& error) {
+    std::string preset;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--") break;
+        if (args[i] == "--settings") options.SettingsPath = args[i + 1];
+        if (args[i] == "--preset") preset = args[i + 1];
+    }
+    if (options.SettingsPath.empty()) options.SettingsPath = WindowSettingsFilePath();
+    if (preset.empty()) return true;
+    const TSettingsFile file(options.SettingsPath);
+    const std::optional<TStampSettings> loaded = LoadMarkPreset(file, preset, options.Settings);
+    if (!loaded) {
+        std::string known;
+        for (const std::string& name : MarkPresetNames(file))
+            known += (known.empty() ? "" : ", ") + name;
+        return error = "no preset " + preset + " in " + options.SettingsPath +
+                       (known.empty() ? " (it has none)" : " (it has " + known + ")"),
+               false;
+    }
+    options.Settings = *loaded;
+    return true;
+}
+
 } // namespace
 
 std::optional<uint32_t> ParseHtmlColor(const std::string& text) {
@@ -119,6 +247,7 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
     TStampOptions options;
     TRawOptions raw;
     TStampSettings& s = options.Settings;
+    if (!ApplyPreset(args, options, error)) return std::nullopt;
     bool onlyInputs = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -128,6 +257,11 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             return true;
         };
         std::string text;
+        bool handled = false;
+        if (!onlyInputs && !a.empty() && a[0] == '-' &&
+            !ParseMarkOption(a, value, s, handled, error))
+            return std::nullopt;
+        if (handled) continue;
         if (a.empty()) {
             return error = "a file name is empty", std::nullopt;
         } else if (onlyInputs || a[0] != '-') {
@@ -141,7 +275,14 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
         } else if (a == "--format") {
             if (!value(raw.Format)) return std::nullopt;
         } else if (a == "--text") {
-            if (!value(s.CopyrightText)) return std::nullopt;
+            if (!value(text)) return std::nullopt;
+            s.CopyrightText = UnescapeLineBreaks(text);
+        } else if (a == "--preset" || a == "--settings") {
+            if (!value(text)) return std::nullopt; // read before the other options
+        } else if (a == "--save-preset") {
+            if (!value(options.SavePreset)) return std::nullopt;
+            if (!IsValidPresetName(options.SavePreset))
+                return error = "a preset name is not empty and holds no | [ or ]", std::nullopt;
         } else if (a == "--color") {
             if (!value(text)) return std::nullopt;
             const std::optional<uint32_t> color = ParseHtmlColor(text);
@@ -172,6 +313,15 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             return error = "unknown option " + a, std::nullopt;
         }
     }
+    if (!s.UseObjects && NeedsObjects(s.Mark))
+        return error = "--angle, --tile, --logo and --outline draw objects; leave out --direct",
+               std::nullopt;
+    if (s.Mark.LogoOnly && s.Mark.LogoPath.empty())
+        return error = "--logo-only needs --logo FILE", std::nullopt;
+    // Saving a preset needs no picture.
+    if (!options.SavePreset.empty() && raw.Inputs.empty() && raw.Output.empty() &&
+        raw.OutDir.empty())
+        return options;
     if (!PlanOutputs(raw, options, error)) return std::nullopt;
     return options;
 }

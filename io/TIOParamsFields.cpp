@@ -219,6 +219,7 @@ const std::vector<TIOParamField>& FrontEndFields() {
         VL_INT(ExifSharpness),
         VL_INT(ExifSubjectDistanceRange),
         VL_TEXT(ExifImageUniqueID),
+        VL_TEXT(ExifLensModel),
         VL_TEXT(ExifGPSVersionID),
         VL_TEXT(ExifGPSLatitudeRef),
         VL_NUMBERS(ExifGPSLatitude),

@@ -242,6 +242,7 @@ struct TIOExifFields {
     int32_t ExifSharpness = -1;
     int32_t ExifSubjectDistanceRange = -1;
     std::string ExifImageUniqueID;
+    std::string ExifLensModel;
     // GPS directory
     std::string ExifGPSVersionID;
     std::string ExifGPSLatitudeRef;

@@ -3,7 +3,7 @@
 
 #include "io/TemporaryFiles.h"
 #include "shell/InterfaceTexts.h"
-#include "shell/SettingsLocation.h"
+#include "platform/SettingsLocation.h"
 #include "shell/UnitFormMain.h"
 
 #include <QApplication>

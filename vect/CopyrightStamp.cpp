@@ -1,39 +1,235 @@
 // The steps of object-mode stamping in their designed order, each announced
-// in the status bar.
+// in the status bar. The mark's size and place come from its geometry; a
+// tiled mark becomes one object that blends its tiles, and a logo a picture
+// object beside the text.
 
 #include "vect/CopyrightStamp.h"
 
+#include "io/TIEImageIO.h"
 #include "platform/Brush.h"
 #include "platform/Pen.h"
+#include "vect/MarkLogo.h"
 #include "vect/REzoreZuDidu.h"
+#include "vect/SoftShadow.h"
+#include "vect/TiledMark.h"
+#include "view/MarkGeometry.h"
+#include "view/MarkText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace vellinor {
 
 namespace {
 
-constexpr int kMargin = 80;
+constexpr double kClassicSide = 800;
+constexpr double kClassicShadowRadius = 3.0;
 
 // The length of the file-name part of a path, in bytes of its 8-bit text.
 int FileNameBytes(const std::string& path) {
     return static_cast<int>(std::filesystem::path(path).filename().string().size());
 }
 
-void PlaceTemplate(REzoreZuDidu& view, bool inMargin, int width) {
-    const int height = view.CurrentBitmap().Height();
-    if (inMargin) {
-        view.SetShapeLeft(-1, kMargin);
-        view.SetShapeHeight(-1, 32);
-        view.SetShapeWidth(-1, width - 2 * kMargin);
-        view.SetShapeTop(-1, height - 60);
+int Round(double v) {
+    return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
+}
+
+// The mark's text for the view's picture, its variables filled.
+std::string MarkTextFor(REzoreZuDidu& view, const std::string& text, const std::string& path,
+                        int width, int height) {
+    if (text.find('{') == std::string::npos && text.find('}') == std::string::npos) return text;
+    TIEImageIO* io = view.AttachedIO();
+    TIOParamsVals none;
+    return ExpandMarkVariables(
+        text, MarkFactsOf(io != nullptr ? io->Params() : none, path, width, height));
+}
+
+// A contrasting stroke: black around light text, white around dark.
+TColor OutlineColorFor(TColor text) {
+    const int r = text & 0xFF, g = (text >> 8) & 0xFF, b = (text >> 16) & 0xFF;
+    return (299 * r + 587 * g + 114 * b) / 1000 >= 128 ? clBlack : clWhite;
+}
+
+// Everything the text object needs, worked out before the steps run.
+struct TTextPlan {
+    std::string Text;
+    std::vector<std::string> Lines;
+    TMarkGeometry Geometry;
+    std::shared_ptr<TIEBitmap> Logo;
+    bool ClassicBox = false; // the box keeps the program's classic width rule
+    bool FontFromBox = true; // the cell height follows the box
+};
+
+TMarkGeometryInput GeometryInput(const TStampSettings& settings, int width, int height,
+                                 const TFont& font, const std::vector<std::string>& lines,
+                                 bool objectMode) {
+    TMarkGeometryInput in;
+    in.PictureWidth = width;
+    in.PictureHeight = height;
+    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
+    in.InMargin = settings.CopyrightInMargin;
+    in.ObjectMode = objectMode;
+    in.Design = settings.Mark;
+    in.HasText = !(settings.Mark.LogoOnly && !settings.Mark.LogoPath.empty());
+    in.MeasureText = [font, lines](int h) { return MeasureTextBlock(font, lines, h); };
+    return in;
+}
+
+TFont MarkFont(const TStampSettings& settings) {
+    TFont font = settings.Font;
+    font.Name = settings.Mark.FontFace.empty() ? "Times New Roman" : settings.Mark.FontFace;
+    font.SetSize(0);
+    font.Color = settings.TextColor;
+    font.Style = font.Style + fsItalic;
+    font.Orientation = Round(settings.Mark.Angle * 10);
+    return font;
+}
+
+// The plan for one stamping; false (with the reason told) when the logo
+// cannot be read.
+bool PlanText(REzoreZuDidu& view, const TStampSettings& settings, TStampFeedback& feedback,
+              TTextPlan& plan) {
+    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
+    const TMarkDesign& d = settings.Mark;
+    double logoAspect = 0;
+    if (!d.LogoPath.empty()) {
+        std::string why;
+        plan.Logo = LoadMarkLogo(d.LogoPath, why);
+        if (!plan.Logo) {
+            feedback.Refuse(why);
+            return false;
+        }
+        logoAspect = double(plan.Logo->Width()) / std::max(1, plan.Logo->Height());
+    }
+    const std::string text = settings.CopyrightText.empty()
+                                 ? std::string(stamptexts::kObjectFallbackLine)
+                                 : settings.CopyrightText;
+    plan.Text = MarkTextFor(view, text, settings.FilePath, width, height);
+    plan.Lines = MarkLines(plan.Text);
+    TMarkGeometryInput in =
+        GeometryInput(settings, width, height, MarkFont(settings), plan.Lines, true);
+    in.LogoAspect = logoAspect;
+    plan.Geometry = ComputeMarkGeometry(in);
+    const bool level = std::fmod(d.Angle, 360.0) == 0;
+    plan.FontFromBox = level;
+    plan.ClassicBox = level && plan.Lines.size() == 1 && !plan.Logo &&
+                      AnchorColumn(EffectiveAnchor(d, settings.CopyrightInMargin)) == 0;
+    return true;
+}
+
+void PlaceTemplate(REzoreZuDidu& view, const TTextPlan& plan, int width) {
+    const TRect& box = plan.Geometry.TextBox;
+    view.SetShapeLeft(-1, box.Left);
+    view.SetShapeTop(-1, box.Top);
+    if (plan.ClassicBox) {
+        view.SetShapeHeight(-1, plan.Geometry.LineHeight);
+        view.SetShapeWidth(-1, width - 2 * plan.Geometry.MarginX);
     } else {
-        view.SetShapeLeft(-1, 110);
-        view.SetShapeTop(-1, 110);
-        view.SetShapeWidth(-1, width - 2 * kMargin);
-        view.SetShapeHeight(-1, 60);
+        view.SetShapeWidth(-1, std::max<int>(1, box.Width()));
+        view.SetShapeHeight(-1, std::max<int>(1, box.Height()));
     }
     view.SetShapeFitToText(-1, 1);
+}
+
+// The look the template and the selected objects take from the settings.
+void ApplyMarkLook(TVectShape& s, const TStampSettings& settings, double shadowScale) {
+    const TMarkDesign& d = settings.Mark;
+    s.Opacity = std::clamp(Round(255.0 * d.Opacity / 100), 0, 255);
+    s.TextAlign = d.CenterLines ? 2 : 0;
+    s.TextOutline = d.Outline ? 1 : 0;
+    s.OutlineColor = OutlineColorFor(settings.TextColor);
+    TIEVSoftShadow& shadow = s.ShadowSettings();
+    shadow.Enabled = settings.AddSoftShadow && !d.Outline ? 1 : 0;
+    shadow.Radius = kClassicShadowRadius * shadowScale;
+}
+
+double ShadowScale(const TStampSettings& settings, const TMarkGeometry& g) {
+    return settings.Mark.SizeRule == TMarkSizeRule::Relative
+               ? std::max(1.0, g.ShorterSide / kClassicSide)
+               : 1.0;
+}
+
+// The tiled mark: the text object drawn once over black and once over white
+// in a view of its own, then spread over the canvas by one object.
+std::shared_ptr<TMarkPatch> RenderPatch(const TVectShape& text, const TLogFontA& font,
+                                        const TRect& box, bool antialias, int& pad) {
+    const TIEVSoftShadow shadow = text.Shadow ? *text.Shadow : TIEVSoftShadow{};
+    pad = 2 + (shadow.Enabled != 0 ? SoftShadowMargin(shadow.OffsetX, shadow.OffsetY, shadow.Radius)
+                                   : std::max(1, int(box.Height()) / 24));
+    auto patch = std::make_shared<TMarkPatch>();
+    patch->Width = int(box.Width()) + 2 * pad;
+    patch->Height = int(box.Height()) + 2 * pad;
+    const size_t bytes = size_t(patch->Width) * size_t(patch->Height) * 3;
+    std::vector<uint8_t> overWhite;
+    for (const bool white : {false, true}) {
+        REzoreZuDidu scratch;
+        TIEBitmap& ground = scratch.CurrentBitmap();
+        if (!ground.Setup(patch->Width, patch->Height, ie24RGB)) return nullptr;
+        ground.FillAll(static_cast<double>(white ? clWhite : clBlack));
+        scratch.SetSupersampleShapes(shadow.Enabled != 0 ? 1 : 0);
+        TVectShape& t = scratch.Shape(-1);
+        t = CopyShapeForAdd(text);
+        t.Font = std::make_unique<TLogFontA>(font);
+        t.Left = pad;
+        t.Top = pad;
+        t.Right = pad + int(box.Width()) - 1;
+        t.Bottom = pad + int(box.Height()) - 1;
+        scratch.AddShape();
+        scratch.MergeShapes(antialias);
+        std::vector<uint8_t>& into = white ? overWhite : patch->Premultiplied;
+        into.resize(bytes);
+        const size_t rowBytes = size_t(patch->Width) * 3;
+        for (int y = 0; y < patch->Height; ++y)
+            std::copy_n(ground.Row(y), rowBytes, into.data() + size_t(y) * rowBytes);
+    }
+    patch->Through.resize(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        patch->Through[i] =
+            static_cast<uint8_t>(std::max(0, int(overWhite[i]) - int(patch->Premultiplied[i])));
+    return patch;
+}
+
+void AddTiledMark(REzoreZuDidu& view, const TStampSettings& settings, const TTextPlan& plan) {
+    const TVectShape& text = view.Shape(-1);
+    TLogFontA font = text.Font ? *text.Font : TLogFontA{};
+    const TRect& box = plan.Geometry.TextBox;
+    int pad = 0;
+    std::shared_ptr<TMarkPatch> patch = RenderPatch(text, font, box, settings.AntialiasText, pad);
+    if (!patch) return;
+    const int canvasW = view.CurrentBitmap().Width(), canvasH = view.CurrentBitmap().Height();
+    const int spacing =
+        std::max(1, Round(plan.Geometry.ShorterSide * settings.Mark.SpacingPercent / 100));
+    const TTileGrid grid = CoverWithTiles(int(box.Width()), int(box.Height()), pad, spacing);
+    const int hobj = view.AddShape();
+    TVectShape& s = view.Shape(hobj);
+    s.Kind = vkCustom;
+    s.Custom = std::make_unique<TTiledMarkShape>(std::move(patch), grid, canvasW, canvasH);
+    s.Left = 0;
+    s.Top = 0;
+    s.Right = canvasW - 1;
+    s.Bottom = canvasH - 1;
+    s.Opacity = 255;
+    s.ShadowSettings().Enabled = 0;
+    s.Flags = static_cast<uint8_t>(s.Flags & ~vfResizable);
+}
+
+void AddLogo(REzoreZuDidu& view, const TStampSettings& settings, const TTextPlan& plan) {
+    const TRect& box = plan.Geometry.LogoBox;
+    const int hobj = view.AddShape();
+    TVectShape& s = view.Shape(hobj);
+    s.Kind = vkPicture;
+    s.Text.reset();
+    s.Left = box.Left;
+    s.Top = box.Top;
+    s.Right = box.Right - 1;
+    s.Bottom = box.Bottom - 1;
+    s.KeepAspect = 1;
+    s.Opacity = std::clamp(Round(255.0 * settings.Mark.Opacity / 100), 0, 255);
+    s.ShadowSettings().Enabled = 0;
+    s.TextOutline = 0;
+    s.Tag = kMarkLogoTag;
+    view.SetShapeBitmap(hobj, *plan.Logo);
 }
 
 } // namespace
@@ -41,11 +237,12 @@ void PlaceTemplate(REzoreZuDidu& view, bool inMargin, int width) {
 bool StampCopyright(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback) {
     if (!StampFileExists(settings.FilePath) || view.IsEmptyImage()) return false;
     if (!settings.UseObjects) return StampDirect(view, settings, feedback);
-    StampAsObject(view, settings, feedback);
-    return true;
+    return StampAsObject(view, settings, feedback);
 }
 
-void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback) {
+bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback) {
+    TTextPlan plan;
+    if (!PlanText(view, settings, feedback, plan)) return false;
     const TStampBusyScope busy(feedback);
     auto status = [&](const char* text) { feedback.SetStatus(kStatusActivityPanel, text); };
 
@@ -64,8 +261,8 @@ void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
     view.SetShapeKind(-1, vkText);
     feedback.ChooseTextMode();
 
-    PlaceTemplate(view, settings.CopyrightInMargin, width);
-    view.SetShapeText(-1, settings.CopyrightText);
+    PlaceTemplate(view, plan, width);
+    view.SetShapeText(-1, plan.Text);
 
     status(stamptexts::kSettingObject);
     view.SetShapeOpacity(-1, 255);
@@ -75,33 +272,57 @@ void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
     view.SetShapePenStyle(-1, psClear);
 
     status(stamptexts::kSettingText);
-    // No size: the text's height follows its box.
-    settings.Font.Name = "Times New Roman";
+    // No size: the text's height follows its box (a turned text keeps its own).
+    const TFont font = MarkFont(settings);
+    settings.Font.Name = font.Name;
     settings.Font.SetSize(0);
     settings.Font.Color = settings.TextColor;
-    settings.Font.Style = settings.Font.Style + fsItalic;
-    view.SetShapeFont(-1, settings.Font);
+    settings.Font.Style = font.Style;
+    settings.Font.Orientation = font.Orientation;
+    TFont objectFont = settings.Font;
+    if (!plan.FontFromBox) objectFont.Height = plan.Geometry.LineHeight;
+    view.SetShapeFont(-1, objectFont);
 
     status(stamptexts::kSettingFont);
-    if (settings.AddSoftShadow) {
-        view.SetSupersampleShapes(1);
-        view.ShapeShadow(-1).Enabled = 1;
-    }
-    view.SetShapeWidth(-1, view.CurrentBitmap().Width() - FileNameBytes(settings.FilePath));
+    const bool shadow = settings.AddSoftShadow && !settings.Mark.Outline;
+    if (shadow) view.SetSupersampleShapes(1);
+    ApplyMarkLook(view.Shape(-1), settings, ShadowScale(settings, plan.Geometry));
+    if (plan.ClassicBox)
+        view.SetShapeWidth(-1, view.CurrentBitmap().Width() - FileNameBytes(settings.FilePath));
 
     status(stamptexts::kAddingObject);
-    view.AddShape();
+    const bool hasText = !plan.Geometry.TextBox.IsEmpty();
+    if (hasText && settings.Mark.Tile)
+        AddTiledMark(view, settings, plan);
+    else if (hasText)
+        view.AddShape();
+    if (plan.Logo) AddLogo(view, settings, plan);
 
     StampLastSteps(view, feedback);
+    return true;
 }
 
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
+    const TIEBitmap& picture = view.CurrentBitmap();
+    const std::string text = MarkTextFor(view, settings.CopyrightText, settings.FilePath,
+                                         picture.Width(), picture.Height());
+    const double shadowScale =
+        settings.Mark.SizeRule == TMarkSizeRule::Relative
+            ? std::max(1.0, std::min(picture.Width(), picture.Height()) / kClassicSide)
+            : 1.0;
     auto apply = [&](int hobj) {
-        view.SetShapeText(hobj, settings.CopyrightText);
-        view.SetShapeFont(hobj, settings.Font);
+        TVectShape& s = view.Shape(hobj);
+        if (hobj >= 0 && s.Kind != vkText) return;
+        // A turned or sized text keeps its height; a level one follows its box.
+        const int32_t height = s.Font ? s.Font->lfHeight : 0;
+        view.SetShapeText(hobj, text);
+        TFont font = settings.Font;
+        font.Orientation = Round(settings.Mark.Angle * 10);
+        view.SetShapeFont(hobj, font);
+        if (height != 0 && s.Font) s.Font->lfHeight = height;
         view.SetShapePenColor(hobj, settings.TextColor);
-        view.ShapeShadow(hobj).Enabled = settings.AddSoftShadow ? 1 : 0;
-        if (settings.AddSoftShadow && view.SupersampleShapes() == 0) view.SetSupersampleShapes(1);
+        ApplyMarkLook(s, settings, shadowScale);
+        if (s.Shadow->Enabled != 0 && view.SupersampleShapes() == 0) view.SetSupersampleShapes(1);
     };
     apply(-1);
     for (int i = 0; i < view.SelectedCount(); ++i)
@@ -110,9 +331,40 @@ void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
     if (view.SelectedCount() > 0) view.Update();
 }
 
+void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
+    const TIEBitmap& picture = view.CurrentBitmap();
+    const int border = settings.AddFrame ? kFrameBorder : 0;
+    const int width = std::max(1, picture.Width() - 2 * border);
+    const int height = std::max(1, picture.Height() - 2 * border);
+    for (int i = 0; i < view.SelectedCount(); ++i) {
+        const int hobj = view.SelectedShape(i);
+        TVectShape& s = view.Shape(hobj);
+        if (s.Kind != vkText || !s.Text) continue;
+        TStampSettings one = settings;
+        one.Mark.LogoPath.clear();
+        const std::vector<std::string> lines = MarkLines(*s.Text);
+        TMarkGeometryInput in = GeometryInput(one, width, height, MarkFont(settings), lines, true);
+        in.FrameBorder = border;
+        const TMarkGeometry g = ComputeMarkGeometry(in);
+        const TRect& box = g.TextBox;
+        if (box.IsEmpty()) continue;
+        s.Left = box.Left;
+        s.Top = box.Top;
+        s.Right = box.Right - 1;
+        s.Bottom = box.Bottom - 1;
+        if (s.Font)
+            s.Font->lfHeight = std::fmod(settings.Mark.Angle, 360.0) == 0 ? 0 : g.LineHeight;
+    }
+    if (view.SelectedCount() > 0) view.Update();
+}
+
 void MergeCopyright(REzoreZuDidu& view, bool antialias) {
     view.MergeShapes(antialias);
     view.RemoveShape(view.SelectedShape(-1));
+    for (int i = view.ShapeCount() - 1; i >= 0; --i) {
+        const int hobj = view.ShapeAt(i);
+        if (view.Shape(hobj).Tag == kMarkLogoTag) view.RemoveShape(hobj);
+    }
 }
 
 } // namespace vellinor

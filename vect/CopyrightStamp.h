@@ -6,6 +6,8 @@
 
 #include "view/Stamping.h"
 
+#include <cstdint>
+
 namespace vellinor {
 
 class REzoreZuDidu;
@@ -16,17 +18,29 @@ class REzoreZuDidu;
 // holds and comes back as object mode leaves it.
 bool StampCopyright(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback);
 
-// Object mode: the template is prepared from the settings (geometry from the
-// picture's size and the file name, italic "Times New Roman" in the text
-// colour, the soft shadow) and one text object is added from it.
-void StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback);
+// Object mode: the template is prepared from the settings (the mark's
+// geometry for the picture, its italic font in the text colour, opacity,
+// angle, shadow or outline) and one text object is added from it, or one
+// object holding the tiled mark; a logo adds a picture object beside it.
+// False, with the reason given to feedback.Refuse and nothing changed, when
+// the logo cannot be read.
+bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback& feedback);
 
-// The template and every selected object take the text, the font, the text
-// colour and the shadow switch of the settings. Unselected objects keep theirs.
+// The template and every selected text object take the text (its variables
+// filled), the font, the text colour, the opacity, angle, line alignment and
+// the shadow or outline of the settings. Unselected objects keep theirs.
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings);
 
+// The selected text objects take the size and place the settings give them
+// on this picture (the size, place and margin controls).
+void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings);
+
 // "Merge": every object is drawn into the picture, then the object with
-// handle 0 (the copyright object of a single stamping) is removed.
+// handle 0 (the copyright object of a single stamping) and the logo added
+// with it are removed.
 void MergeCopyright(REzoreZuDidu& view, bool antialias);
+
+// The Tag of a logo object added by a stamping.
+inline constexpr uint32_t kMarkLogoTag = 0x4C4F474F;
 
 } // namespace vellinor

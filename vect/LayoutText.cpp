@@ -1,6 +1,6 @@
 // Text objects: the font at the drawing size, the vertical offset V and the
 // horizontal offset M by alignment and escapement, the box, then one line of
-// text clipped to the box.
+// text clipped to the box; a text with line breaks is laid out line by line.
 //
 // Escapement turns the text counter-clockwise about the top-left corner of
 // its cell (the drawing layer's rule). A left-aligned text therefore needs
@@ -31,6 +31,17 @@ int RoundHalfEven(double v) {
     return static_cast<int>(std::nearbyint(std::clamp(v, -2e9, 2e9)));
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
 } // namespace
 
 void REzoreZuDidu::LayoutText(TIECanvas& canvas, TVectShape& s, int hobj, int x1, int y1, int x2,
@@ -51,6 +62,10 @@ void REzoreZuDidu::LayoutText(TIECanvas& canvas, TVectShape& s, int hobj, int x1
         return;
     }
     const std::string& text = *s.Text;
+    if (text.find('\n') != std::string::npos) {
+        LayoutLines(canvas, s, lf, x1, y1, x2, y2, alphaPass);
+        return;
+    }
     const HFONT old = canvas.SelectFont(CreateFontIndirectA(lf));
 
     const double theta = lf.lfEscapement / 10.0 * kPi / 180;
@@ -80,9 +95,64 @@ void REzoreZuDidu::LayoutText(TIECanvas& canvas, TVectShape& s, int hobj, int x1
     // The box (nothing shows when pen and brush are both clear), then the text.
     canvas.Rectangle(x1, y1, x2 + 1, y2 + 1);
     canvas.SetBrushStyle(bsClear);
+    const TRect clip = Rect(x1, y1, x2, y2);
+    DrawOutlineOf(canvas, s, clip, x1 + m, y1 + v, text, lf.lfHeight, alphaPass);
     canvas.SetTextColor(s.PenColor);
-    canvas.TextRect(Rect(x1, y1, x2, y2), x1 + m, y1 + v, text);
+    canvas.TextRect(clip, x1 + m, y1 + v, text);
     canvas.SelectFont(old);
+}
+
+// Several lines: each at its own offset in the block, the block centred in
+// the box and turned about the box's middle by the escapement.
+void REzoreZuDidu::LayoutLines(TIECanvas& canvas, TVectShape& s, TLogFontA lf, int x1, int y1,
+                               int x2, int y2, bool alphaPass) {
+    const std::vector<std::string> lines = SplitLines(*s.Text);
+    const int count = static_cast<int>(lines.size());
+    const bool cellFromBox = s.Font == nullptr || s.Font->lfHeight == 0;
+    if (cellFromBox) lf.lfHeight = std::max(1, (y2 - y1) / count);
+    const HFONT old = canvas.SelectFont(CreateFontIndirectA(lf));
+    std::vector<int> widths;
+    int blockWidth = 0, lineHeight = 0;
+    for (const std::string& line : lines) {
+        const TSize e = canvas.TextExtent(line.empty() ? std::string_view(" ") : line);
+        widths.push_back(line.empty() ? 0 : e.cx);
+        blockWidth = std::max(blockWidth, widths.back());
+        lineHeight = std::max(lineHeight, e.cy);
+    }
+    const double blockHeight = double(lineHeight) * count;
+    const double theta = lf.lfEscapement / 10.0 * kPi / 180;
+    const double sinT = std::sin(theta), cosT = std::cos(theta);
+    const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+
+    canvas.Rectangle(x1, y1, x2 + 1, y2 + 1);
+    canvas.SetBrushStyle(bsClear);
+    const TRect clip = Rect(x1, y1, x2, y2);
+    for (int i = 0; i < count; ++i) {
+        const int free = blockWidth - widths[static_cast<size_t>(i)];
+        const double u = s.TextAlign == 1                         ? free
+                         : (s.TextAlign == 2 || s.TextAlign == 3) ? free / 2.0
+                                                                  : 0;
+        const double ox = u - blockWidth / 2.0, oy = double(lineHeight) * i - blockHeight / 2;
+        const int x = RoundHalfEven(cx + ox * cosT + oy * sinT);
+        const int y = RoundHalfEven(cy - ox * sinT + oy * cosT);
+        const std::string& line = lines[static_cast<size_t>(i)];
+        DrawOutlineOf(canvas, s, clip, x, y, line, lf.lfHeight, alphaPass);
+        canvas.SetTextColor(s.PenColor);
+        canvas.TextRect(clip, x, y, line);
+    }
+    canvas.SelectFont(old);
+}
+
+// The outline: the text drawn around its place in the outline colour (in the
+// coverage pass, in the coverage grey), before the text itself.
+void REzoreZuDidu::DrawOutlineOf(TIECanvas& canvas, const TVectShape& s, const TRect& clip, int x,
+                                 int y, std::string_view text, int cellHeight, bool alphaPass) {
+    if (s.TextOutline == 0 || text.empty()) return;
+    const int d = std::max(1, std::abs(cellHeight) / 24);
+    canvas.SetTextColor(alphaPass ? s.PenColor : s.OutlineColor);
+    for (int dy = -d; dy <= d; dy += d)
+        for (int dx = -d; dx <= d; dx += d)
+            if (dx != 0 || dy != 0) canvas.TextRect(clip, x + dx, y + dy, text);
 }
 
 void REzoreZuDidu::TextAlongPath(TIECanvas& canvas, TVectShape& s, const TLogFontA& font, int x1,

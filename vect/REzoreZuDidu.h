@@ -274,6 +274,10 @@ private:
     TMapping MappingFor(bool mapToScreen, int scale) const;
     void TextAlongPath(TIECanvas& canvas, TVectShape& record, const TLogFontA& font, int x1, int y1,
                        int x2, int y2);
+    void LayoutLines(TIECanvas& canvas, TVectShape& record, TLogFontA font, int x1, int y1, int x2,
+                     int y2, bool alphaPass);
+    static void DrawOutlineOf(TIECanvas& canvas, const TVectShape& record, const TRect& clip, int x,
+                              int y, std::string_view text, int cellHeight, bool alphaPass);
 
     // Editing (REzoreZuDiduEdit.cpp) and drawing modes (REzoreZuDiduCreate.cpp).
     static constexpr int kGripHalfSize = 5;

@@ -187,7 +187,8 @@ void REzoreZuDidu::RenderShapesOn(const TVectSurface& target, bool toBitmap, int
         if (!IsLiveShape(h)) continue; // removed meanwhile by an event handler
         const std::shared_ptr<TVectShape> keep = fRecords[static_cast<size_t>(h)];
         TVectShape& record = *keep;
-        if (!supersampled && DrawsDirectly(record)) {
+        const bool composesItself = record.Custom && record.Custom->ComposesItself();
+        if ((!supersampled && DrawsDirectly(record)) || composesItself) {
             if (RenderShapeOn(record, h, target, !toBitmap, false, 1, false) &&
                 HasBounds(record.DrawnBounds)) {
                 const int64_t pw = std::max(record.DrawnPenWidth, 0);
@@ -265,10 +266,11 @@ void REzoreZuDidu::PaintThroughBuffer(TVectShape& s, int hobj, const TVectSurfac
     if (!LimitObjectBuffer) window = Rect(0, 0, bw, bh);
     for (int attempt = 0;; ++attempt) {
         if (!fBuffer.Hold(bw, bh, window)) return;
-        // Antialiased edges blend towards the text colour. This is done at
+        // Antialiased edges blend towards the text colour (the outline's, for
+        // an outlined text, whose outer edge is the outline). This is done at
         // every scale: otherwise edges drawn at scale 1 would blend towards
         // whatever the buffer held before (black when new), a dark fringe.
-        fBuffer.FillColor(s.PenColor);
+        fBuffer.FillColor(s.TextOutline != 0 ? s.OutlineColor : s.PenColor);
         if (s.Highlight != 0) CopyTargetUnderBox(s, target, mapToScreen, scale);
         fBuffer.ClearAlpha();
         const int drawnBefore = fShapesDrawn;

@@ -54,6 +54,8 @@ void CopyPlainFields(const TVectShape& s, TVectShape& d) {
     d.PictureBorder = s.PictureBorder;
     d.FontQuality = s.FontQuality;
     d.TextAlign = s.TextAlign;
+    d.TextOutline = s.TextOutline;
+    d.OutlineColor = s.OutlineColor;
     d.FitToText = s.FitToText;
     d.RichOption = s.RichOption;
     d.TextPathSpacing = s.TextPathSpacing;

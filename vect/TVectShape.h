@@ -47,6 +47,10 @@ public:
     virtual void Bind(int32_t hobj) {}
     // Draws into the mapped box (target pixels, corners inclusive).
     virtual void Draw(TIECanvas& canvas, const TRect& box, bool alphaPass) = 0;
+    // True for an object that blends its own pixels (with their own opacity
+    // and shadow) straight into the target: it never goes through the object
+    // buffer or the supersampling.
+    virtual bool ComposesItself() const { return false; }
 };
 
 struct TVectShape {
@@ -90,6 +94,9 @@ struct TVectShape {
     std::unique_ptr<TLogFontA> Font;
     uint8_t FontQuality = fqAntialiased;
     uint8_t TextAlign = 0; // 0 left, 1 right, 2 centred, 3 justified
+    // A thin stroke of OutlineColor around the glyphs of a text object.
+    uint8_t TextOutline = 0;
+    TColor OutlineColor = clBlack;
     uint8_t FitToText = 0;
     uint8_t RichOption = 1;
     std::vector<TVectPathPoint> TextPath;

@@ -10,8 +10,6 @@ namespace vellinor {
 
 namespace {
 
-constexpr int kMargin = 80;
-
 // Rings 80 ... 69 from the picture's edge outwards: three white, eight
 // black, one white.
 TColor RingColor(int k) {
@@ -32,17 +30,17 @@ std::string SizeText(int width, int height) {
 
 void DrawFrame(DOrevaDeVeri& view, int width, int height) {
     if (!FramesAsIs(view.CurrentBitmap().PixelFormat())) view.CurrentBitmap().ConvertTo(ie24RGB);
-    view.AttachedProc()->ImageResize(width + 2 * kMargin, height + 2 * kMargin, 1, 1, 255);
+    view.AttachedProc()->ImageResize(width + 2 * kFrameBorder, height + 2 * kFrameBorder, 1, 1, 255);
     TCanvas* canvas = view.CurrentBitmap().DrawingCanvas();
     if (canvas == nullptr) return;
-    for (int k = kMargin; k >= 69; --k) {
+    for (int k = kFrameBorder; k >= 69; --k) {
         const TColor color = RingColor(k);
         // The frame rectangle uses the brush alone; the pen settings stay on
         // the surface as the workflow leaves them.
         canvas->Pen().Width = 10;
         canvas->Pen().Color = color;
         canvas->Brush().Color = color;
-        canvas->FrameRect(Rect(k, k, width + 2 * kMargin - k, height + 2 * kMargin - k));
+        canvas->FrameRect(Rect(k, k, width + 2 * kFrameBorder - k, height + 2 * kFrameBorder - k));
     }
 }
 

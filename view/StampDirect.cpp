@@ -1,13 +1,20 @@
-// Direct-drawing mode: the copyright line drawn once into a layer whose white
-// becomes transparent, merged into the picture at once.
+// Direct-drawing mode: the copyright lines drawn once into a layer whose white
+// becomes transparent, merged into the picture at once, at the mark's size
+// and place and with its opacity.
 
 #include "image/TIEBitmap.h"
+#include "io/TIEImageIO.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "proc/VEduzoDeRivi.h"
 #include "view/DOrevaDeVeri.h"
+#include "view/MarkGeometry.h"
+#include "view/MarkText.h"
 #include "view/Stamping.h"
+#include "view/TIELayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +26,41 @@ namespace {
 TCanvas* TextSurface(DOrevaDeVeri& view) {
     if (TPlatformBitmap* face = view.LegacyVclBitmap()) return &face->Canvas();
     return view.CurrentBitmap().DrawingCanvas();
+}
+
+// The size and place of the line for this picture.
+TMarkGeometry DirectGeometry(const TStampSettings& settings, int width, int height,
+                             const TFont& font, const std::vector<std::string>& lines) {
+    TMarkGeometryInput in;
+    in.PictureWidth = width;
+    in.PictureHeight = height;
+    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
+    in.InMargin = settings.CopyrightInMargin;
+    in.ObjectMode = false;
+    in.Design = settings.Mark;
+    in.Design.Angle = 0;
+    in.Design.LogoPath.clear();
+    in.MeasureText = [&](int h) { return MeasureTextBlock(font, lines, -h); };
+    return ComputeMarkGeometry(in);
+}
+
+// The lines one under the other from the box's top left, each left-aligned
+// or centred in the widest.
+void DrawLines(TCanvas& canvas, const std::vector<std::string>& lines, const TRect& box,
+               bool centred) {
+    int pitch = 0;
+    std::vector<int> widths;
+    for (const std::string& line : lines) {
+        const TSize e = canvas.TextExtent(line.empty() ? std::string_view(" ") : line);
+        widths.push_back(line.empty() ? 0 : e.cx);
+        pitch = std::max(pitch, e.cy);
+    }
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        const int x = box.Left + (centred ? (widest - widths[i]) / 2 : 0);
+        canvas.TextOut(x, box.Top + static_cast<int>(i) * pitch, lines[i]);
+    }
 }
 
 } // namespace
@@ -33,7 +75,19 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     const TStampBusyScope busy(feedback);
     auto status = [&](const std::string& text) { feedback.SetStatus(kStatusActivityPanel, text); };
 
-    const int width = view.CurrentBitmap().Width();
+    const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
+    const bool fallback = settings.CopyrightText.empty();
+    const std::string typed = fallback ? stamptexts::kDirectFallbackLine : settings.CopyrightText;
+    TIEImageIO* io = view.AttachedIO();
+    const TIOParamsVals none;
+    const std::vector<std::string> lines = MarkLines(ExpandMarkVariables(
+        typed, MarkFactsOf(io != nullptr ? io->Params() : none, settings.FilePath, width, height)));
+    TFont font;
+    font.Name = settings.Mark.FontFace.empty() ? "Times New Roman" : settings.Mark.FontFace;
+    font.Style = settings.Font.Style + fsBold + fsItalic;
+    const TMarkGeometry geometry = DirectGeometry(settings, width, height, font, lines);
+    font.Height = -geometry.LineHeight;
+
     StampFirstSteps(view, settings, feedback);
 
     status(stamptexts::kAddingLayer);
@@ -48,28 +102,22 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     TCanvas* canvas = TextSurface(view);
     if (canvas != nullptr) {
         canvas->Pen().Color = settings.TextColor;
-        canvas->Font().Name = "Times New Roman";
-        canvas->Font().SetSize(width > 2000 ? 48 : 24);
+        canvas->Font().Name = font.Name;
+        canvas->Font().Height = font.Height;
     }
     status(stamptexts::kAddingCopyright);
-    std::string text = settings.CopyrightText;
-    if (text.empty()) {
-        text = stamptexts::kDirectFallbackLine;
-        feedback.SetCopyrightText(text);
-    }
+    if (fallback) feedback.SetCopyrightText(typed);
     if (canvas != nullptr) {
         canvas->Font().Color = settings.TextColor;
-        canvas->Font().Style = settings.Font.Style + fsBold + fsItalic;
+        canvas->Font().Style = font.Style;
         // A solid white brush: the text is drawn on an opaque white ground.
         canvas->Brush().Color = clWhite;
         canvas->Brush().Style = bsSolid;
-        if (settings.CopyrightInMargin) {
-            canvas->TextOut(70, layer.Height() - 60, text);
-        } else {
-            canvas->TextOut(100, 80, text);
-        }
+        DrawLines(*canvas, lines, geometry.TextBox, settings.Mark.CenterLines);
     }
     view.AttachedProc()->SetTransparentColors(MakeRGB(255, 255, 255), MakeRGB(255, 255, 255), 0);
+    view.CurrentLayer().Opacity =
+        std::clamp(static_cast<int>(std::lround(255.0 * settings.Mark.Opacity / 100)), 0, 255);
 
     status(stamptexts::kMergingLayer);
     view.MergeLayerPair(0, 1, true);

@@ -6,6 +6,7 @@
 
 #include "platform/Color.h"
 #include "platform/Font.h"
+#include "view/MarkDesign.h"
 
 #include <string>
 
@@ -25,6 +26,7 @@ struct TStampSettings {
     bool AddSoftShadow = true;     // CheckBoxAddSoftShadow
     bool AntialiasText = true;     // CheckBoxAntialiasText
     TFont Font;                    // the font FontDialog holds
+    TMarkDesign Mark;              // size, place, opacity, angle, tiling, logo
 };
 
 // How a stamping routine shows its progress; the window implements it, the
@@ -42,6 +44,9 @@ public:
     // The selection group's "Text" item is chosen (object mode, after the
     // vector layer is set up for selecting).
     virtual void ChooseTextMode() {}
+    // The stamping could not be done, for this reason (a logo that cannot be
+    // read); nothing was changed.
+    virtual void Refuse(const std::string& reason) {}
 };
 
 // Hourglass while a routine runs, the default cursor however it ends.
@@ -60,6 +65,9 @@ private:
 
 // A file exists at the path (nothing is stamped without one).
 bool StampFileExists(const std::string& path);
+
+// What the frame adds on every side of the picture.
+inline constexpr int kFrameBorder = 80;
 
 // Status panels the routines write.
 constexpr int kStatusActivityPanel = 1;

@@ -124,6 +124,7 @@ const TExifTag kTags[] = {
     {EX, 41994, TKind::Short, &F::ExifSharpness, TWhen::NotMinusOne},
     {EX, 41996, TKind::Short, &F::ExifSubjectDistanceRange, TWhen::NotMinusOne},
     {EX, 42016, TKind::Ascii, &F::ExifImageUniqueID},
+    {EX, 42036, TKind::Ascii, &F::ExifLensModel},
     // GPS directory
     {GP, 0, TKind::GpsVersion, &F::ExifGPSVersionID},
     {GP, 1, TKind::Ascii, &F::ExifGPSLatitudeRef},

@@ -3,7 +3,7 @@
 
 #include "platform/SettingsFile.h"
 
-#include "shell/SettingsLocation.h"
+#include "platform/SettingsLocation.h"
 
 #include <cstdlib>
 #include <filesystem>

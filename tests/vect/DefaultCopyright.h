@@ -1,7 +1,7 @@
 #pragma once
 // The copyright object the stamping workflow adds with its default settings
-// (bottom margin, yellow italic "Times New Roman" with a soft shadow), made
-// by the workflow's own routine.
+// (bottom margin at the classic pixel sizes, yellow italic "Times New Roman" with a soft shadow),
+// made by the workflow's own routine.
 
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
@@ -20,6 +20,8 @@ inline int AddDefaultCopyright(REzoreZuDidu& view, const std::string& fileName,
     settings.CopyrightText = text;
     settings.TextColor = kCopyrightYellow;
     settings.AddSoftShadow = shadow;
+    // The classic pixels whatever the picture's size.
+    settings.Mark.SizeRule = TMarkSizeRule::FixedPixels;
     TStampFeedback quiet;
     StampAsObject(view, settings, quiet);
     return view.ShapeAt(view.ShapeCount() - 1);

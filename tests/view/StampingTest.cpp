@@ -50,6 +50,9 @@ protected:
         std::ofstream(file) << "x";
         settings.FilePath = file.string();
         settings.CopyrightText = "(c) Test";
+        // The classic pixels on every picture; the sizes relative to the
+        // picture are tested with the mark's geometry.
+        settings.Mark.SizeRule = TMarkSizeRule::FixedPixels;
     }
     ~StampTest() override { std::filesystem::remove(file); }
 

@@ -1,4 +1,4 @@
-#include "shell/SettingsLocation.h"
+#include "platform/SettingsLocation.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +34,15 @@ std::string SettingsFilePath(const std::string& executablePath, const std::strin
 std::string DefaultSettingsFilePath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     return SettingsFilePath(ExecutablePath(), config != nullptr ? config : "");
+}
+
+std::string WindowSettingsFilePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string executable = ExecutablePath();
+    const std::string window = executable.empty()
+                                   ? std::string()
+                                   : (fs::path(executable).parent_path() / "vellinor").string();
+    return SettingsFilePath(window, config != nullptr ? config : "");
 }
 
 } // namespace vellinor

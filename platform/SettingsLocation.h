@@ -17,4 +17,8 @@ std::string SettingsFilePath(const std::string& executablePath, const std::strin
 // The settings path of this process.
 std::string DefaultSettingsFilePath();
 
+// The window's settings file seen from another program of the same folder
+// (the command line shares its presets).
+std::string WindowSettingsFilePath();
+
 } // namespace vellinor
