@@ -1,7 +1,8 @@
 // The copyright object with its soft shadow: merged into a 6000 x 4000 photo
 // (antialiased, as the main window merges by default; budget 150 ms and at
 // most half the picture's bytes of extra peak memory) and painted over a
-// 1600 x 1000 back buffer at the fit zoom (budget 10 ms).
+// 1600 x 1000 back buffer at the fit zoom (budget 10 ms); and the mark tiled
+// over the photo (budget 300 ms).
 //
 // Extra peak memory of one merge into a fresh view, two ways: the peak of the
 // bytes allocated through operator new and still held (counted here; every
@@ -29,11 +30,13 @@ using namespace vellinor;
 
 namespace {
 
-// The copyright object as the window adds it with its initial settings.
-void AddDefaultCopyright(REzoreZuDidu& view) {
+// The copyright object as the window adds it with its initial settings
+// (tiled over the picture when asked).
+void AddDefaultCopyright(REzoreZuDidu& view, bool tiled = false) {
     TStampSettings settings;
     settings.FilePath = "photo.jpg";
     settings.CopyrightText = stamptexts::kObjectFallbackLine;
+    settings.Mark.Tile = tiled;
     TStampFeedback quiet;
     StampAsObject(view, settings, quiet);
 }
@@ -160,6 +163,30 @@ BENCHMARK(BM_MergeDefaultCopyright)
     ->Args({0, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The mark tiled over the whole photo with its soft shadow (budget 300 ms):
+// the stamping, which draws the mark once, and the merge of every tile.
+void BM_TiledMark(benchmark::State& state) {
+    const bool mergeOnly = state.range(0) != 0;
+    REzoreZuDidu view;
+    LoadPhoto(view, true);
+    AddDefaultCopyright(view, true);
+    int tiles = 0;
+    for (auto _ : state) {
+        if (!mergeOnly) {
+            state.PauseTiming();
+            view.RemoveAllShapes();
+            state.ResumeTiming();
+            AddDefaultCopyright(view, true);
+        }
+        view.MergeShapes(true);
+        tiles = view.ShapeCount();
+    }
+    state.counters["objects"] = tiles;
+    state.SetLabel(mergeOnly ? "merge" : "stamp and merge");
+}
+// Argument: the merge alone (1), or the stamping and the merge (0).
+BENCHMARK(BM_TiledMark)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The photo at the fit zoom in a 1600 x 1000 view, with the copyright object.
 void ShowPhoto(REzoreZuDidu& view) {

@@ -23,9 +23,6 @@ namespace vellinor {
 
 namespace {
 
-constexpr double kClassicSide = 800;
-constexpr double kClassicShadowRadius = 3.0;
-
 // The length of the file-name part of a path, in bytes of its 8-bit text.
 int FileNameBytes(const std::string& path) {
     return static_cast<int>(std::filesystem::path(path).filename().string().size());
@@ -133,7 +130,7 @@ void PlaceTemplate(REzoreZuDidu& view, const TTextPlan& plan, int width) {
 }
 
 // The look the template and the selected objects take from the settings.
-void ApplyMarkLook(TVectShape& s, const TStampSettings& settings, double shadowScale) {
+void ApplyMarkLook(TVectShape& s, const TStampSettings& settings) {
     const TMarkDesign& d = settings.Mark;
     s.Opacity = std::clamp(Round(255.0 * d.Opacity / 100), 0, 255);
     s.TextAlign = d.CenterLines ? 2 : 0;
@@ -141,13 +138,6 @@ void ApplyMarkLook(TVectShape& s, const TStampSettings& settings, double shadowS
     s.OutlineColor = OutlineColorFor(settings.TextColor);
     TIEVSoftShadow& shadow = s.ShadowSettings();
     shadow.Enabled = settings.AddSoftShadow && !d.Outline ? 1 : 0;
-    shadow.Radius = kClassicShadowRadius * shadowScale;
-}
-
-double ShadowScale(const TStampSettings& settings, const TMarkGeometry& g) {
-    return settings.Mark.SizeRule == TMarkSizeRule::Relative
-               ? std::max(1.0, g.ShorterSide / kClassicSide)
-               : 1.0;
 }
 
 // The tiled mark: the text object drawn once over black and once over white
@@ -286,7 +276,7 @@ bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
     status(stamptexts::kSettingFont);
     const bool shadow = settings.AddSoftShadow && !settings.Mark.Outline;
     if (shadow) view.SetSupersampleShapes(1);
-    ApplyMarkLook(view.Shape(-1), settings, ShadowScale(settings, plan.Geometry));
+    ApplyMarkLook(view.Shape(-1), settings);
     if (plan.ClassicBox)
         view.SetShapeWidth(-1, view.CurrentBitmap().Width() - FileNameBytes(settings.FilePath));
 
@@ -306,10 +296,6 @@ void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
     const TIEBitmap& picture = view.CurrentBitmap();
     const std::string text = MarkTextFor(view, settings.CopyrightText, settings.FilePath,
                                          picture.Width(), picture.Height());
-    const double shadowScale =
-        settings.Mark.SizeRule == TMarkSizeRule::Relative
-            ? std::max(1.0, std::min(picture.Width(), picture.Height()) / kClassicSide)
-            : 1.0;
     auto apply = [&](int hobj) {
         TVectShape& s = view.Shape(hobj);
         if (hobj >= 0 && s.Kind != vkText) return;
@@ -321,7 +307,7 @@ void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
         view.SetShapeFont(hobj, font);
         if (height != 0 && s.Font) s.Font->lfHeight = height;
         view.SetShapePenColor(hobj, settings.TextColor);
-        ApplyMarkLook(s, settings, shadowScale);
+        ApplyMarkLook(s, settings);
         if (s.Shadow->Enabled != 0 && view.SupersampleShapes() == 0) view.SetSupersampleShapes(1);
     };
     apply(-1);

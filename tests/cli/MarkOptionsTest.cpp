@@ -74,9 +74,7 @@ protected:
 };
 
 TEST_F(MarkOptionsTest, TheDefaultMarkFitsPicturesOfEverySize) {
-    const struct {
-        int width, height;
-    } sizes[] = {{300, 225}, {1000, 800}, {6000, 4000}};
+    const struct { int width, height; } sizes[] = {{300, 225}, {1000, 800}, {6000, 4000}};
     for (const auto& size : sizes) {
         const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
         SCOPED_TRACE(name);
@@ -97,8 +95,8 @@ TEST_F(MarkOptionsTest, TheDefaultMarkFitsPicturesOfEverySize) {
 
 TEST_F(MarkOptionsTest, ALongLineShrinksToStayInsideASmallPicture) {
     const std::string in = Picture("small.png", 300, 225);
-    auto out = Stamp(in, {"--no-shadow", "--text",
-                          "Copyright (c) 2026 A Photographer With A Rather Long Name"});
+    auto out = Stamp(
+        in, {"--no-shadow", "--text", "Copyright (c) 2026 A Photographer With A Rather Long Name"});
     const TInk ink = InkOf(*out->IEBitmap());
     ASSERT_TRUE(ink.Any());
     EXPECT_GT(ink.Left, 0);
@@ -107,8 +105,8 @@ TEST_F(MarkOptionsTest, ALongLineShrinksToStayInsideASmallPicture) {
 
 TEST_F(MarkOptionsTest, EachOfTheNinePlacesPutsTheMarkInItsNinth) {
     const std::string in = Picture("p.png", 1000, 800);
-    const char* places[9] = {"top-left",    "top",    "top-right",   "left",  "center",
-                             "right",       "bottom-left", "bottom", "bottom-right"};
+    const char* places[9] = {"top-left", "top",         "top-right", "left",        "center",
+                             "right",    "bottom-left", "bottom",    "bottom-right"};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(places[i]);
         auto out = Stamp(in, {"--no-shadow", "--position", places[i]});
@@ -253,12 +251,13 @@ TEST_F(MarkOptionsTest, TwoLinesAreAtLeastNearlyTwiceAsTallAsOne) {
 TEST_F(MarkOptionsTest, APresetSavedIsThePresetUsedAndOptionsOverrideIt) {
     const std::string in = Picture("p.png", 800, 600);
     const std::string settings = (folder / "vellinor.ini").string();
-    const TRun saved = Run({"stamp", "--settings", settings, "--save-preset", "corner", "--text",
-                            "(c) Corner", "--position", "top-right", "--opacity", "70",
-                            "--angle", "15", "--color", "#FF0000"});
+    const TRun saved =
+        Run({"stamp", "--settings", settings, "--save-preset", "corner", "--text", "(c) Corner",
+             "--position", "top-right", "--opacity", "70", "--angle", "15", "--color", "#FF0000"});
     ASSERT_EQ(saved.Status, 0) << saved.Err;
-    auto direct = Stamp(in, {"--text", "(c) Corner", "--position", "top-right", "--opacity", "70",
-                             "--angle", "15", "--color", "#FF0000"},
+    auto direct = Stamp(in,
+                        {"--text", "(c) Corner", "--position", "top-right", "--opacity", "70",
+                         "--angle", "15", "--color", "#FF0000"},
                         "direct.png");
     auto preset = Stamp(in, {"--settings", settings, "--preset", "corner"}, "preset.png");
     TIEBitmap &a = *direct->IEBitmap(), &b = *preset->IEBitmap();
@@ -269,10 +268,10 @@ TEST_F(MarkOptionsTest, APresetSavedIsThePresetUsedAndOptionsOverrideIt) {
     EXPECT_EQ(differ, 0);
     EXPECT_TRUE(InkOf(b).Any());
     // An option after the preset wins over it.
-    const TInk moved = InkOf(*Stamp(in, {"--settings", settings, "--preset", "corner",
-                                         "--position", "bottom-left"},
-                                    "moved.png")
-                                  ->IEBitmap());
+    const TInk moved = InkOf(
+        *Stamp(in, {"--settings", settings, "--preset", "corner", "--position", "bottom-left"},
+               "moved.png")
+             ->IEBitmap());
     EXPECT_LT(moved.CentreX(), 800 / 3.0);
     EXPECT_GT(moved.CentreY(), 2 * 600 / 3.0);
 
@@ -313,14 +312,45 @@ TEST_F(MarkOptionsTest, WrongMarkOptionsAreRefusedWithTheirRange) {
 TEST_F(MarkOptionsTest, TheHelpListsEveryOptionOfTheCommand) {
     const TRun help = Run({"stamp", "--help"});
     ASSERT_EQ(help.Status, 0);
-    for (const char* option :
-         {"-o", "--out-dir", "--format", "--set", "--jobs", "--allow-partial", "--text",
-          "--color", "--font", "--center-lines", "--no-shadow", "--outline", "--no-antialias",
-          "--size", "--fixed-pixels", "--position", "--margin", "--no-margin", "--opacity",
-          "--angle", "--tile", "--spacing", "--frame", "--logo", "--logo-size", "--logo-only",
-          "--direct", "--preset", "--save-preset", "--settings", "{year}", "{date}",
-          "{artist}", "{copyright}", "{camera}", "{lens}", "{filename}", "{width}",
-          "{height}"}) {
+    for (const char* option : {"-o",
+                               "--out-dir",
+                               "--format",
+                               "--set",
+                               "--jobs",
+                               "--allow-partial",
+                               "--text",
+                               "--color",
+                               "--font",
+                               "--center-lines",
+                               "--no-shadow",
+                               "--outline",
+                               "--no-antialias",
+                               "--size",
+                               "--fixed-pixels",
+                               "--position",
+                               "--margin",
+                               "--no-margin",
+                               "--opacity",
+                               "--angle",
+                               "--tile",
+                               "--spacing",
+                               "--frame",
+                               "--logo",
+                               "--logo-size",
+                               "--logo-only",
+                               "--direct",
+                               "--preset",
+                               "--save-preset",
+                               "--settings",
+                               "{year}",
+                               "{date}",
+                               "{artist}",
+                               "{copyright}",
+                               "{camera}",
+                               "{lens}",
+                               "{filename}",
+                               "{width}",
+                               "{height}"}) {
         // The option as a word of its own.
         bool listed = false;
         for (size_t at = help.Out.find(option); at != std::string::npos && !listed;

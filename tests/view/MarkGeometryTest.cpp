@@ -30,8 +30,8 @@ TEST(MarkGeometryTest, AThousandByEightHundredGetsTheClassicGeometryInBothRules)
     };
     for (const auto& c : cases) {
         for (const TMarkSizeRule rule : {TMarkSizeRule::Relative, TMarkSizeRule::FixedPixels}) {
-            SCOPED_TRACE(::testing::Message() << "margin " << c.inMargin << " objects "
-                                              << c.objects << " rule " << int(rule));
+            SCOPED_TRACE(::testing::Message() << "margin " << c.inMargin << " objects " << c.objects
+                                              << " rule " << int(rule));
             TMarkGeometryInput in = Input(1000, 800, c.inMargin, c.objects);
             in.Design.SizeRule = rule;
             const TMarkGeometry g = ComputeMarkGeometry(in);

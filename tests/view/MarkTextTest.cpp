@@ -1,9 +1,10 @@
 // The mark's variables and lines, and the mark kept in the settings file.
 
+#include "view/MarkText.h"
+
 #include "io/TIOParamsVals.h"
 #include "platform/SettingsFile.h"
 #include "view/MarkPresets.h"
-#include "view/MarkText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,8 @@ TEST(MarkTextTest, FactsComeFromExifFirstThenTheFile) {
     EXPECT_EQ(f.FileName, "photo.jpg");
 
     // Without EXIF dates: the file's modification time.
-    const fs::path file = fs::temp_directory_path() / ("vellinor-facts-" + std::to_string(getpid()));
+    const fs::path file =
+        fs::temp_directory_path() / ("vellinor-facts-" + std::to_string(getpid()));
     { std::ofstream(file) << "x"; }
     const TMarkFacts fromFile = MarkFactsOf(TIOParamsVals{}, file.string(), 1, 1);
     EXPECT_EQ(fromFile.Year.size(), 4u);
