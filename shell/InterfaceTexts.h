@@ -31,6 +31,7 @@ inline constexpr const char* kCopyrightLabel = "Copyright";
 inline constexpr const char* kCopyrightHint = "Edit Copyright EXIF";
 inline constexpr const char* kCopyrightGroup = "Copyright";
 inline constexpr const char* kAddCopyright = "Add Copyright";
+inline constexpr const char* kMore = "More...";
 inline constexpr const char* kGeneralOptions = "General Options";
 inline constexpr const char* kAddFrame = "Add frame around the image";
 inline constexpr const char* kCopyrightInMargin = "Place copyright in the margin";
@@ -116,6 +117,38 @@ inline constexpr const char* kUnsupportedFormat = "不支持此文件格式";
 // A picture shown although the file held only part of it ("the file is
 // incomplete").
 inline constexpr const char* kIncompleteFile = "文件不完整 ";
+
+// The mark's side dialog ("More...") and its button.
+inline constexpr const char* kMoreButton = "更多...";
+inline constexpr const char* kMoreHint = "大小、位置、透明度、角度、平铺、标志和预设";
+inline constexpr const char* kMarkCaption = "版权标记";
+inline constexpr const char* kMarkSize = "大小 (较短边的 %)";
+inline constexpr const char* kMarkSizeClassic = "默认";
+inline constexpr const char* kMarkFixedPixels = "固定像素";
+inline constexpr const char* kMarkPixels = "像素高度";
+inline constexpr const char* kMarkPlace = "位置";
+inline constexpr const char* kMarkPlaceClassic = "默认 (按边距选项)";
+inline constexpr const char* kMarkPlaces[9] = {"左上", "上",   "右上", "左",  "中",
+                                               "右",   "左下", "下",   "右下"};
+inline constexpr const char* kMarkMargin = "边距 (%)";
+inline constexpr const char* kMarkOpacity = "不透明度 (%)";
+inline constexpr const char* kMarkAngle = "角度 (度)";
+inline constexpr const char* kMarkTile = "平铺整个图像";
+inline constexpr const char* kMarkSpacing = "平铺间距 (%)";
+inline constexpr const char* kMarkLogo = "标志图片";
+inline constexpr const char* kMarkLogoBrowse = "浏览...";
+inline constexpr const char* kMarkLogoSize = "标志大小 (%)";
+inline constexpr const char* kMarkLogoOnly = "只用标志";
+inline constexpr const char* kMarkOutline = "描边 (代替阴影)";
+inline constexpr const char* kMarkCenterLines = "多行居中";
+inline constexpr const char* kMarkFont = "字体";
+inline constexpr const char* kMarkPresets = "预设";
+inline constexpr const char* kMarkSavePreset = "保存预设...";
+inline constexpr const char* kMarkPresetName = "预设名称:";
+inline constexpr const char* kMarkNextStamp = "平铺和标志在下次添加版权时生效。";
+inline constexpr const char* kMarkLinesHint = "版权文本中的 \\n 表示换行; {year} {date} {artist} "
+                                              "{copyright} {camera} {lens} {filename} {width} "
+                                              "{height} 取自照片。";
 
 // Item 0 of the selection group while a zoom is known.
 inline constexpr const char* kZoomItemPrefix = "放大 (";

@@ -6,14 +6,15 @@
 #include "io/TIEImageIO.h"
 #include "io/gif/GifLzw.h"
 #include "io/tiff/TiffLzw.h"
+#include "platform/SettingsFile.h"
 #include "shell/BusyCursor.h"
 #include "shell/FileFailureMessages.h"
 #include "shell/InterfaceTexts.h"
 #include "shell/ProgramIcon.h"
 #include "shell/SavePictureDialog.h"
-#include "platform/SettingsFile.h"
 #include "shell/TColorBox.h"
 #include "shell/TFileListBox.h"
+#include "shell/TFormMark.h"
 #include "shell/TIOPreviewsForm.h"
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
@@ -23,6 +24,7 @@
 #include "shell/VirtualKeys.h"
 #include "shell/WindowStampFeedback.h"
 #include "vect/CopyrightStamp.h"
+#include "view/MarkText.h"
 #include "view/StampingViewSettings.h"
 
 #include <QApplication>
@@ -191,7 +193,10 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     CopyrightEdit = Named(new QLineEdit(GroupBox1), "CopyrightEdit");
     CopyrightEditLabel->setBuddy(CopyrightEdit);
     ButtonAddCopyright = Named(new QPushButton(GroupBox1), "ButtonAddCopyright");
-    grid->addWidget(CopyrightEditLabel, 0, 0, 1, 2);
+    ButtonMore = Named(new QPushButton(GroupBox1), "ButtonMore");
+    grid->addWidget(CopyrightEditLabel, 0, 0);
+    grid->addWidget(ButtonMore, 0, 1);
+    connect(ButtonMore, &QPushButton::clicked, this, [this] { ButtonMoreClick(); });
     grid->addWidget(CopyrightEdit, 1, 0);
     grid->addWidget(ButtonAddCopyright, 1, 1);
     connect(ButtonAddCopyright, &QPushButton::clicked, this, [this] { ButtonAddCopyrightClick(); });
@@ -319,6 +324,7 @@ void TFormMain::ApplyDesignTexts() {
     CopyrightEdit->setToolTip(Text(design::kCopyrightHint));
     GroupBox1->setTitle(Text(design::kCopyrightGroup));
     ButtonAddCopyright->setText(Text(design::kAddCopyright));
+    ButtonMore->setText(Text(design::kMore));
     GroupBox4->setTitle(Text(design::kGeneralOptions));
     CheckBoxAddFrame->setText(Text(design::kAddFrame));
     CheckBoxCopyrightInMargin->setText(Text(design::kCopyrightInMargin));
@@ -455,6 +461,8 @@ void TFormMain::ApplyInterfaceTexts() {
     CopyrightEdit->setToolTip(Text(texts::kCopyrightHint));
     GroupBox1->setTitle(Text(texts::kCopyrightGroup));
     ButtonAddCopyright->setText(Text(texts::kAddCopyright));
+    ButtonMore->setText(Text(texts::kMoreButton));
+    ButtonMore->setToolTip(Text(texts::kMoreHint));
     GroupBox4->setTitle(Text(texts::kGeneralOptions));
     CheckBoxAddFrame->setText(Text(texts::kAddFrame));
     CheckBoxCopyrightInMargin->setText(Text(texts::kCopyrightInMargin));
@@ -506,6 +514,7 @@ void TFormMain::ReadSettings() {
     setWindowState(WindowStateOf(ini.ReadInteger(kSettingsSection, kKeyWindowState, 2)));
     CopyrightEdit->setText(
         SettingsText(ini.ReadString(kSettingsSection, kKeyCopyright, kDefaultCopyright)));
+    ReadLastMark(ini);
 }
 
 void TFormMain::ConfigureView() {
@@ -600,7 +609,8 @@ void TFormMain::ButtonHomePageClick() {
 TStampSettings TFormMain::StampSettings() const {
     TStampSettings s;
     s.FilePath = fCurrentFile.toStdString();
-    s.CopyrightText = CopyrightEdit->text().toStdString();
+    // "\n" typed in the one-line box is a line break.
+    s.CopyrightText = UnescapeLineBreaks(CopyrightEdit->text().toStdString());
     s.TextColor = ColorBoxTextColor->Selected();
     s.AddFrame = CheckBoxAddFrame->isChecked();
     s.CopyrightInMargin = CheckBoxCopyrightInMargin->isChecked();
@@ -608,6 +618,7 @@ TStampSettings TFormMain::StampSettings() const {
     s.AddSoftShadow = CheckBoxAddSoftShadow->isChecked();
     s.AntialiasText = CheckBoxAntialiasText->isChecked();
     s.Font = FontDialog;
+    s.Mark = fMark;
     return s;
 }
 
@@ -621,6 +632,7 @@ void TFormMain::ButtonAddCopyrightClick() {
 
 void TFormMain::ApplyTextSettings() {
     vellinor::ApplyTextSettings(*fImageVect, StampSettings());
+    UpdateMarkPreview();
 }
 
 void TFormMain::ButtonMergeClick() {
@@ -637,6 +649,7 @@ void TFormMain::UpdateCommandStates() {
 
 void TFormMain::CheckBoxUseObjectsClick() {
     ButtonMerge->setEnabled(CheckBoxUseObjects->isChecked());
+    if (FormMark != nullptr) FormMark->SetObjectMode(CheckBoxUseObjects->isChecked());
 }
 
 void TFormMain::ImageVectImageChange() {
@@ -760,6 +773,7 @@ void TFormMain::FormDestroy() {
         const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         ini.WriteInteger(kSettingsSection, kKeyWindowState, state);
         ini.WriteString(kSettingsSection, kKeyCopyright, CopyrightEdit->text().toStdString());
+        WriteLastMark(ini);
     } catch (const ESettingsWriteError& error) {
         if (ReportError) ReportError(QString::fromStdString(error.what()));
     }

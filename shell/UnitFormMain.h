@@ -30,6 +30,7 @@ class TFileListBox;
 class TImageViewWidget;
 class TSavePictureDialog;
 class TShellTreeView;
+class TFormMark;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -66,6 +67,25 @@ public:
     void ApplyTextSettings();
     // What the stamping controls hold now, with the current file.
     TStampSettings StampSettings() const;
+
+    // --- The mark's side dialog (UnitFormMainMark.cpp) ---
+    // "More...": shows the dialog (made on first use) beside the window.
+    void ButtonMoreClick();
+    // A control of the dialog changed: the template and the selected objects
+    // follow; placement: they are also sized and placed anew.
+    void MarkDesignChanged(bool placement);
+    // The preset's mark goes into every control and the selected objects;
+    // false when the settings file has no such preset.
+    bool ChooseMarkPreset(const QString& name);
+    // Saves what the controls hold under name; false for an invalid name or
+    // a file that cannot be written (told through ReportError).
+    bool SaveMarkPresetAs(const QString& name);
+    // Asks for a preset's name; tests put their own in.
+    std::function<QString()> AskPresetName;
+    // The dialog's preview: the mark on a reduced copy of the picture.
+    void UpdateMarkPreview();
+    const TMarkDesign& MarkDesign() const { return fMark; }
+    TFormMark* FormMark = nullptr;
     // The font given to text objects (the font dialog itself is never shown).
     TFont FontDialog;
     void ImageVectZoomIn(double newZoom);
@@ -98,7 +118,8 @@ public:
     QLabel* CopyrightEditLabel;
     QLineEdit* CopyrightEdit;
     QPushButton* ButtonAddCopyright;
-    QGroupBox* GroupBox4; // "General Options"
+    QPushButton* ButtonMore; // "More..."
+    QGroupBox* GroupBox4;    // "General Options"
     QCheckBox* CheckBoxAddFrame;
     QCheckBox* CheckBoxCopyrightInMargin;
     QLabel* Label1; // "Text Color"
@@ -144,6 +165,11 @@ private:
     void ApplyDesignTexts();
     void ApplyInterfaceTexts();
     void ReadSettings();
+    // The last used mark (colour, check boxes, the dialog's controls).
+    void ReadLastMark(const class TSettingsFile& ini);
+    void WriteLastMark(class TSettingsFile& ini);
+    // The controls take a mark's settings (text, colour, check boxes, font).
+    void ShowMarkSettings(const TStampSettings& settings);
     void ConfigureView();
     void SetMemo1Lines(const QStringList& lines);
     void SetZoomItemCaption();
@@ -157,6 +183,7 @@ private:
     int ShapeCount() const { return fImageVect->ShapeCount(); }
 
     std::string fSettingsPath;
+    TMarkDesign fMark;
     std::unique_ptr<REzoreZuDidu> fImageVect;
     QString fCurrentFile;
     QButtonGroup* fSelectButtons = nullptr;

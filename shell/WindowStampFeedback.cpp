@@ -50,4 +50,10 @@ void TWindowStampFeedback::ChooseTextMode() {
     fForm.SetSelectRadioGroupItemIndex(kTextItem);
 }
 
+void TWindowStampFeedback::Refuse(const std::string& reason) {
+    const QString message = QString::fromStdString(reason);
+    fForm.StatusPanels[kStatusActivityPanel]->setText(message);
+    if (fForm.ReportError) fForm.ReportError(message);
+}
+
 } // namespace vellinor

@@ -19,6 +19,8 @@ public:
     void ShowProgress(bool visible) override;
     void SetCopyrightText(const std::string& text) override;
     void ChooseTextMode() override;
+    // The reason in the status bar and told to the user.
+    void Refuse(const std::string& reason) override;
 
 private:
     TFormMain& fForm;

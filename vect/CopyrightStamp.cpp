@@ -322,8 +322,10 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
     const int border = settings.AddFrame ? kFrameBorder : 0;
     const int width = std::max(1, picture.Width() - 2 * border);
     const int height = std::max(1, picture.Height() - 2 * border);
-    for (int i = 0; i < view.SelectedCount(); ++i) {
-        const int hobj = view.SelectedShape(i);
+    std::vector<int> targets = {-1};
+    for (int i = 0; i < view.SelectedCount(); ++i)
+        targets.push_back(view.SelectedShape(i));
+    for (const int hobj : targets) {
         TVectShape& s = view.Shape(hobj);
         if (s.Kind != vkText || !s.Text) continue;
         TStampSettings one = settings;
@@ -342,6 +344,14 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
             s.Font->lfHeight = std::fmod(settings.Mark.Angle, 360.0) == 0 ? 0 : g.LineHeight;
     }
     if (view.SelectedCount() > 0) view.Update();
+}
+
+std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings) {
+    const TIEBitmap& picture = view.CurrentBitmap();
+    const std::string text = settings.CopyrightText.empty()
+                                 ? std::string(stamptexts::kObjectFallbackLine)
+                                 : settings.CopyrightText;
+    return MarkTextFor(view, text, settings.FilePath, picture.Width(), picture.Height());
 }
 
 void MergeCopyright(REzoreZuDidu& view, bool antialias) {

@@ -31,9 +31,13 @@ bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
 // the shadow or outline of the settings. Unselected objects keep theirs.
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings);
 
-// The selected text objects take the size and place the settings give them
-// on this picture (the size, place and margin controls).
+// The template and the selected text objects take the size and place the
+// settings give them on this picture (the size, place and margin controls).
 void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings);
+
+// The text as a stamping would write it on the view's picture: the fallback
+// line for an empty text, the variables filled from the picture's file.
+std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings);
 
 // "Merge": every object is drawn into the picture, then the object with
 // handle 0 (the copyright object of a single stamping) and the logo added

@@ -4,11 +4,18 @@
 
 #include "io/TIEImageIO.h"
 
+#include <exception>
+
 namespace vellinor {
 
 std::shared_ptr<TIEBitmap> LoadMarkLogo(const std::string& path, std::string& why) {
     TIEImageIO io;
-    io.LoadFile(path);
+    try {
+        io.LoadFile(path);
+    } catch (const std::exception& e) {
+        why = "cannot read the logo " + path + ": " + e.what();
+        return nullptr;
+    }
     TIEBitmap* loaded = io.IEBitmap();
     if (io.AbortFlag || !io.Warning.empty() || loaded == nullptr || loaded->IsVoid()) {
         why = "cannot read the logo " + path + ": " +

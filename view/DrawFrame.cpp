@@ -30,7 +30,8 @@ std::string SizeText(int width, int height) {
 
 void DrawFrame(DOrevaDeVeri& view, int width, int height) {
     if (!FramesAsIs(view.CurrentBitmap().PixelFormat())) view.CurrentBitmap().ConvertTo(ie24RGB);
-    view.AttachedProc()->ImageResize(width + 2 * kFrameBorder, height + 2 * kFrameBorder, 1, 1, 255);
+    view.AttachedProc()->ImageResize(width + 2 * kFrameBorder, height + 2 * kFrameBorder, 1, 1,
+                                     255);
     TCanvas* canvas = view.CurrentBitmap().DrawingCanvas();
     if (canvas == nullptr) return;
     for (int k = kFrameBorder; k >= 69; --k) {

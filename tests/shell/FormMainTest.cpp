@@ -5,8 +5,8 @@
 #include "io/LzwRoutines.h"
 #include "io/gif/GifLzw.h"
 #include "io/tiff/TiffLzw.h"
-#include "shell/InterfaceTexts.h"
 #include "platform/SettingsFile.h"
+#include "shell/InterfaceTexts.h"
 #include "shell/TColorBox.h"
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
@@ -233,6 +233,7 @@ TEST_F(FormMainTest, HintsExactlyAsListed) {
         {"CheckBoxAntialiasText", "Antialias Text"},
         {"ButtonMerge", "Merge"},
         {"ButtonSaveAs", U("另存前,请确认进行了合并,否则不会保存标记内容.")},
+        {"ButtonMore", U("大小、位置、透明度、角度、平铺、标志和预设")},
     };
     std::map<QString, QString> shown;
     for (QWidget* w : f.findChildren<QWidget*>())
