@@ -2,6 +2,9 @@
 // Running `vellinor-cli` as a user does, in a fresh folder for each test:
 // the exit status and what it printed.
 
+#include "image/TIEBitmap.h"
+#include "io/TIEImageIO.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +60,17 @@ protected:
         run.Out = ReadText(out);
         run.Err = ReadText(err);
         return run;
+    }
+
+    // A plain picture of one colour in the test's folder; its path.
+    std::string PlainPicture(const std::string& name, int width, int height, TRGB colour) {
+        const std::string path = (folder / name).string();
+        TIEImageIO io;
+        io.IEBitmap()->Setup(width, height, ie24RGB);
+        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(colour)));
+        io.SaveFile(path);
+        EXPECT_FALSE(io.AbortFlag) << path;
+        return path;
     }
 
     std::filesystem::path folder;

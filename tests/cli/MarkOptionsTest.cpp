@@ -11,6 +11,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,7 @@ struct TInk {
 class MarkOptionsTest : public TCliTest {
 protected:
     std::string Picture(const std::string& name, int width, int height, TRGB colour = kGrey) {
-        const std::string path = (folder / name).string();
-        TIEImageIO io;
-        io.IEBitmap()->Setup(width, height, ie24RGB);
-        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(colour)));
-        io.SaveFile(path);
-        EXPECT_FALSE(io.AbortFlag) << path;
-        return path;
+        return PlainPicture(name, width, height, colour);
     }
 
     // Stamps input with the options into out.png and loads it.
@@ -58,11 +53,13 @@ protected:
         return io;
     }
 
-    static TInk InkOf(TIEBitmap& b, TRGB ground = kGrey) {
+    // The bounds of the pixels other than the ground, or of those of one colour.
+    static TInk InkOf(TIEBitmap& b, std::optional<TRGB> only = std::nullopt) {
         TInk ink;
         for (int y = 0; y < b.Height(); ++y)
             for (int x = 0; x < b.Width(); ++x) {
-                if (b.GetRGB(x, y) == ground) continue;
+                const TRGB c = b.GetRGB(x, y);
+                if (only ? !(c == *only) : c == kGrey) continue;
                 ink.Left = std::min(ink.Left, x);
                 ink.Right = std::max(ink.Right, x);
                 ink.Top = std::min(ink.Top, y);
@@ -166,19 +163,7 @@ TEST_F(MarkOptionsTest, ALogoGoesWhereItsPlaceSays) {
     const std::string logo = Picture("red.png", 40, 40, MakeRGB(255, 0, 0));
     auto out = Stamp(in, {"--logo", logo, "--position", "top-right"});
     TIEBitmap& b = *out->IEBitmap();
-    const TInk red = [&] {
-        TInk ink;
-        for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x)
-                if (b.GetRGB(x, y) == MakeRGB(255, 0, 0)) {
-                    ink.Left = std::min(ink.Left, x);
-                    ink.Right = std::max(ink.Right, x);
-                    ink.Top = std::min(ink.Top, y);
-                    ink.Bottom = std::max(ink.Bottom, y);
-                    ++ink.Count;
-                }
-        return ink;
-    }();
+    const TInk red = InkOf(b, MakeRGB(255, 0, 0));
     ASSERT_TRUE(red.Any());
     EXPECT_GT(red.Left, 2 * 1000 / 3);
     EXPECT_LT(red.Bottom, 800 / 3);

@@ -27,13 +27,7 @@ class StampCommandTest : public TCliTest {
 protected:
     // A plain picture of one colour.
     std::string Picture(const std::string& name, int width, int height) {
-        const std::string path = (folder / name).string();
-        TIEImageIO io;
-        io.IEBitmap()->Setup(width, height, ie24RGB);
-        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(kGround)));
-        io.SaveFile(path);
-        EXPECT_FALSE(io.AbortFlag) << path;
-        return path;
+        return PlainPicture(name, width, height, kGround);
     }
 
     static std::unique_ptr<TIEImageIO> Load(const std::string& path) {
