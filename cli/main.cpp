@@ -15,6 +15,7 @@
 // (decode, convert, stamp) keeps what was read.
 // Exit status 0, or 1 with one line on standard error (stamp: see StampCommand.h).
 
+#include "cli/CommandHelp.h"
 #include "cli/DemoCommand.h"
 #include "cli/LoadForCommand.h"
 #include "cli/PamWriter.h"
@@ -131,6 +132,15 @@ int FuzzSeeds() {
 int main(int argc, char** argv) {
     RemoveTemporaryFilesOnSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto asksHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
+    if (args.empty() || asksHelp(args[0]) || args[0] == "help") {
+        std::fputs(kProgramHelp, args.empty() ? stderr : stdout);
+        return args.empty() ? 2 : 0;
+    }
+    if (args.size() == 2 && asksHelp(args[1]) && !CommandHelp(args[0]).empty()) {
+        std::fwrite(CommandHelp(args[0]).data(), 1, CommandHelp(args[0]).size(), stdout);
+        return 0;
+    }
     try {
         if (!args.empty() && args[0] == "stamp")
             return RunStampCommand(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -19,6 +19,10 @@ std::string SettingsFilePath(const std::string& executablePath, const std::strin
         fs::path beside(executablePath);
         beside.replace_extension(".ini");
         const fs::path folder = beside.parent_path();
+        // An existing file beside the program wins, even where the program
+        // cannot write (an administrator's settings for an installed copy).
+        std::error_code error;
+        if (fs::is_regular_file(beside, error)) return beside.string();
         if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return beside.string();
     }
     fs::path base;

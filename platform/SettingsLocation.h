@@ -1,8 +1,8 @@
 #pragma once
 // Where the settings file lives: beside the executable with its base name and
-// ".ini" when that folder is writable (a portable or build-tree run), else in
-// the user's configuration folder, because an installed program cannot write
-// beside itself.
+// ".ini" when that file exists or the folder is writable (a portable or
+// build-tree run), else in the user's configuration folder, because an
+// installed program cannot write beside itself.
 
 #include <string>
 

@@ -11,14 +11,14 @@ namespace vellinor {
 namespace {
 
 QString Message(const char* text, const QString& path, const QString& reason) {
-    QString message = QString::fromUtf8(text) + path;
-    if (!reason.isEmpty()) message += QString::fromUtf8(texts::kReasonSeparator) + reason;
+    QString message = UiText(text) + path;
+    if (!reason.isEmpty()) message += UiText(texts::kReasonSeparator) + reason;
     // One line: the status panel shows it too.
     return message.simplified();
 }
 
 QString Unsupported() {
-    return QString::fromUtf8(texts::kUnsupportedFormat);
+    return UiText(texts::kUnsupportedFormat);
 }
 
 } // namespace

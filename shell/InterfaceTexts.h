@@ -3,6 +3,7 @@
 // texts that replace them at start-up, the hints, and the program's fixed
 // strings (name, addresses, settings keys, default copyright line). UTF-8.
 
+#include <QString>
 #include <string>
 
 namespace vellinor {
@@ -22,6 +23,7 @@ inline constexpr const char* kKeyWidth = "Width";
 inline constexpr const char* kKeyHeight = "Height";
 inline constexpr const char* kKeyWindowState = "Window State";
 inline constexpr const char* kKeyCopyright = "Copyright";
+inline constexpr const char* kKeyLanguage = "Language";
 inline constexpr const char* kDefaultCopyright = "Copyright \u00A9 2010, Osterlind";
 
 // Texts of the main window as designed (English).
@@ -125,7 +127,6 @@ inline constexpr const char* kMarkCaption = "版权标记";
 inline constexpr const char* kMarkSize = "大小 (较短边的 %)";
 inline constexpr const char* kMarkSizeClassic = "默认";
 inline constexpr const char* kMarkFixedPixels = "固定像素";
-inline constexpr const char* kMarkPixels = "像素高度";
 inline constexpr const char* kMarkPlace = "位置";
 inline constexpr const char* kMarkPlaceClassic = "默认 (按边距选项)";
 inline constexpr const char* kMarkPlaces[9] = {"左上", "上",   "右上", "左",  "中",
@@ -156,5 +157,16 @@ inline constexpr const char* kZoomItemPrefix = "放大 (";
 
 // "放大 (" + zoom formatted with "%-4.2f" + "%)".
 std::string ZoomItemCaption(double zoom);
+
+// A text of the interface in the language in use: the translation when one
+// is installed and has it, else the text itself (UTF-8).
+QString UiText(const char* utf8);
+
+// The zoom caption in the language in use.
+QString ZoomItemText(double zoom);
+
+// The language choice: each language named in itself.
+inline constexpr const char* kLanguageNames[2] = {"中文", "English"};
+inline constexpr const char* kLanguageHint = "界面语言";
 
 } // namespace vellinor

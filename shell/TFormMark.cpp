@@ -23,7 +23,7 @@ namespace vellinor {
 namespace {
 
 QString T(const char* utf8) {
-    return QString::fromUtf8(utf8);
+    return UiText(utf8);
 }
 
 template <class W>

@@ -78,18 +78,18 @@ TFormAbout::TFormAbout(QWidget* owner) : QDialog(owner) {
 }
 
 void TFormAbout::ApplyTexts() {
-    setWindowTitle(QString::fromUtf8(texts::kAboutCaption));
+    setWindowTitle(UiText(texts::kAboutCaption));
     Label1->setText(QString::fromUtf8(kProgramName));
-    Label5->setText(QString::fromUtf8(texts::kAboutHomePage));
-    Label6->setText(QString::fromUtf8(texts::kAboutEMail));
+    Label5->setText(UiText(texts::kAboutHomePage));
+    Label6->setText(UiText(texts::kAboutEMail));
     const QString home = QString::fromUtf8(kHomePage);
     URLLabel4->setText(home);
     URLLabel4->setToolTip(home);
     URLLabel4->SetTarget(QUrl(home));
     Memo1->hide();
-    Memo2->setText(QString::fromUtf8(texts::kAboutChinese));
+    Memo2->setText(UiText(texts::kAboutChinese));
     Memo2->show();
-    Button1->setText(QString::fromUtf8(texts::kAboutClose));
+    Button1->setText(UiText(texts::kAboutClose));
 }
 
 void TFormAbout::Button1Click() {

@@ -10,6 +10,7 @@
 #include "shell/BusyCursor.h"
 #include "shell/FileFailureMessages.h"
 #include "shell/InterfaceTexts.h"
+#include "shell/Language.h"
 #include "shell/ProgramIcon.h"
 #include "shell/SavePictureDialog.h"
 #include "shell/TColorBox.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,8 +64,9 @@ constexpr int kProgressBarHeight = 17;
 constexpr TColor kNavy = 0x800000;
 constexpr TColor kMenuColor = 0xFF000004; // the system menu colour
 
+// In the language in use.
 QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+    return UiText(utf8);
 }
 
 // Settings text is UTF-8; bytes that are not (a file of the 8-bit code page)
@@ -295,6 +298,12 @@ QWidget* TFormMain::BuildBottomStrip() {
     layout->addLayout(notes);
     layout->addStretch(1);
 
+    LanguageBox = Named(new QComboBox(strip), "LanguageBox");
+    for (const char* name : kLanguageNames)
+        LanguageBox->addItem(QString::fromUtf8(name));
+    LanguageBox->setCurrentIndex(InstalledLanguage() == TLanguage::English ? 1 : 0);
+    connect(LanguageBox, &QComboBox::activated, this, [this] { LanguageBoxChange(); });
+    layout->addWidget(LanguageBox);
     ButtonAbout = Named(new QPushButton(strip), "ButtonAbout");
     ButtonHomePage = Named(new QPushButton(strip), "ButtonHomePage");
     connect(ButtonAbout, &QPushButton::clicked, this, [this] { ButtonAboutClick(); });
@@ -390,7 +399,7 @@ void TFormMain::SetSelectRadioGroupItems(const QStringList& items) {
 
 void TFormMain::SetZoomItemCaption() {
     if (QRadioButton* item = SelectRadioGroupItem(0))
-        item->setText(QString::fromStdString(ZoomItemCaption(fImageVect->Zoom())));
+        item->setText(ZoomItemText(fImageVect->Zoom()));
 }
 
 void TFormMain::SelectRadioGroupClick() {
@@ -454,6 +463,7 @@ void TFormMain::SetMemo1Lines(const QStringList& lines) {
 // --- Start-up --------------------------------------------------------------------------
 
 void TFormMain::ApplyInterfaceTexts() {
+    LanguageBox->setToolTip(Text(kLanguageHint));
     QApplication::setApplicationName(Text(kProgramName));
     setWindowTitle(Text(kProgramName));
     GroupBox2->setTitle(Text(texts::kSourceGroup));
@@ -670,6 +680,30 @@ void TFormMain::ShellTreeView1Change() {
     } catch (...) {
         FileListBox1->Clear();
     }
+}
+
+bool TFormMain::OpenFile(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile()) return false;
+    if (!ShellTreeView1->SelectPath(file.absolutePath())) return false;
+    return FileListBox1->SelectFile(file.fileName());
+}
+
+void TFormMain::LanguageBoxChange() {
+    const TLanguage language =
+        LanguageBox->currentIndex() == 1 ? TLanguage::English : TLanguage::Chinese;
+    try {
+        TSettingsFile ini(fSettingsPath);
+        ini.WriteString(kSettingsSection, kKeyLanguage, LanguageCode(language));
+    } catch (const ESettingsWriteError& error) {
+        if (ReportError) ReportError(QString::fromStdString(error.what()));
+    }
+    InstallLanguage(language);
+    ApplyInterfaceTexts();
+    SetZoomItemCaption();
+    // The side dialog is made anew, in the new language, when it is next shown.
+    delete FormMark;
+    FormMark = nullptr;
 }
 
 void TFormMain::FileListBox1Change() {

@@ -13,6 +13,7 @@
 #include <string>
 
 class QButtonGroup;
+class QComboBox;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -96,7 +97,15 @@ public:
     // Enable rules of the three command buttons.
     void UpdateCommandStates();
 
+    // The language box: the choice is kept in the settings file and the
+    // window's texts change at once.
+    void LanguageBoxChange();
+
     // --- Browsing, loading and saving ---
+    // A file named on the command line or dropped: its folder is chosen in
+    // the tree and the file in the list (which loads it). False when there
+    // is no such file.
+    bool OpenFile(const QString& path);
     void ShellTreeView1Change();
     void FileListBox1Change();
     void ButtonSaveAsClick();
@@ -137,6 +146,7 @@ public:
     QPushButton* Button3; // "Close"
     QLabel* Label2;
     QLabel* Label3;
+    QComboBox* LanguageBox; // 中文 / English
     QPushButton* ButtonAbout;
     QPushButton* ButtonHomePage;
     QLabel* StatusPanels[kStatusPanelCount];

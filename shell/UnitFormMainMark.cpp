@@ -76,16 +76,21 @@ void TFormMain::ButtonMoreClick() {
                 [this](const QString& name) { ChooseMarkPreset(name); });
         connect(FormMark, &TFormMark::SavePresetClicked, this, [this] {
             const QString name =
-                AskPresetName
-                    ? AskPresetName()
-                    : QInputDialog::getText(FormMark, QString::fromUtf8(texts::kMarkSavePreset),
-                                            QString::fromUtf8(texts::kMarkPresetName));
+                AskPresetName ? AskPresetName()
+                              : QInputDialog::getText(FormMark, UiText(texts::kMarkSavePreset),
+                                                      UiText(texts::kMarkPresetName));
             if (!name.isEmpty()) SaveMarkPresetAs(name);
         });
     }
     FormMark->SetPresetNames(MarkPresetNames(TSettingsFile(fSettingsPath)));
     FormMark->SetObjectMode(CheckBoxUseObjects->isChecked());
-    FormMark->move(geometry().topRight() - QPoint(FormMark->width(), -40));
+    if (!FormMark->isVisible()) {
+        // Over the right of the picture, inside the window.
+        FormMark->adjustSize();
+        const QRect frame = geometry();
+        FormMark->move(std::max(frame.left(), frame.right() - FormMark->width() - 24),
+                       frame.top() + 40);
+    }
     FormMark->show();
     FormMark->raise();
     UpdateMarkPreview();

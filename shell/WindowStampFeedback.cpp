@@ -1,5 +1,6 @@
 #include "shell/WindowStampFeedback.h"
 
+#include "shell/InterfaceTexts.h"
 #include "shell/UnitFormMain.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ void TWindowStampFeedback::SetBusy(bool busy) {
 void TWindowStampFeedback::SetStatus(int panel, const std::string& text) {
     if (panel < 0 || panel >= TFormMain::kStatusPanelCount) return;
     QLabel* label = fForm.StatusPanels[panel];
-    label->setText(QString::fromStdString(text));
+    label->setText(UiText(text.c_str()));
     label->repaint();
 }
 

@@ -234,6 +234,7 @@ TEST_F(FormMainTest, HintsExactlyAsListed) {
         {"ButtonMerge", "Merge"},
         {"ButtonSaveAs", U("另存前,请确认进行了合并,否则不会保存标记内容.")},
         {"ButtonMore", U("大小、位置、透明度、角度、平铺、标志和预设")},
+        {"LanguageBox", U("界面语言")},
     };
     std::map<QString, QString> shown;
     for (QWidget* w : f.findChildren<QWidget*>())

@@ -1,0 +1,315 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="zh_CN">
+<context>
+    <name>Vellinor</name>
+    <message>
+        <source>源图片</source>
+        <translation>Source pictures</translation>
+    </message>
+    <message>
+        <source>版权</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>编辑版权信息</source>
+        <translation>Edit the copyright line</translation>
+    </message>
+    <message>
+        <source>添加版权</source>
+        <translation>Add Copyright</translation>
+    </message>
+    <message>
+        <source>常规参数</source>
+        <translation>General options</translation>
+    </message>
+    <message>
+        <source>给图像加框</source>
+        <translation>Add a frame around the picture</translation>
+    </message>
+    <message>
+        <source>版权信息加在图像下方空白处</source>
+        <translation>Copyright in the bottom margin</translation>
+    </message>
+    <message>
+        <source>目标参数</source>
+        <translation>Object options</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>自动匹配</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>文本颜色</source>
+        <translation>Text colour</translation>
+    </message>
+    <message>
+        <source>使用对象</source>
+        <translation>Use objects</translation>
+    </message>
+    <message>
+        <source>添加软阴影</source>
+        <translation>Add a soft shadow</translation>
+    </message>
+    <message>
+        <source>平滑文本</source>
+        <translation>Smooth text</translation>
+    </message>
+    <message>
+        <source>加框后图像四边各加宽80像素,宽和高各增加160像素。</source>
+        <translation>A frame adds 80 pixels on every side: the picture becomes 160 pixels wider and higher.</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save As...</translation>
+    </message>
+    <message>
+        <source>另存前,请确认进行了合并,否则不会保存标记内容.</source>
+        <translation>Merge before saving, or the mark is not saved.</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>主页</source>
+        <translation>Home page</translation>
+    </message>
+    <message>
+        <source>注意:(1)添加版权信息后,可以使用鼠标拖放来改变位置。</source>
+        <translation>Note: (1) After adding the copyright, drag it with the mouse to move it.</translation>
+    </message>
+    <message>
+        <source>(2)还可以使用鼠标来改变框架和字体大小。</source>
+        <translation>(2) Drag its edges with the mouse to change the box and the font size.</translation>
+    </message>
+    <message>
+        <source>主页:</source>
+        <translation>Home page:</translation>
+    </message>
+    <message>
+        <source>邮箱:</source>
+        <translation>E-mail:</translation>
+    </message>
+    <message>
+        <source>为您的图片添加版权和边框的工具</source>
+        <translation>Add a copyright line and a frame to your pictures</translation>
+    </message>
+    <message>
+        <source>无法打开文件 </source>
+        <translation>Cannot open the file </translation>
+    </message>
+    <message>
+        <source>无法保存文件 </source>
+        <translation>Cannot save the file </translation>
+    </message>
+    <message>
+        <source>不支持此文件格式</source>
+        <translation>This file format is not supported</translation>
+    </message>
+    <message>
+        <source>文件不完整 </source>
+        <translation>The file is incomplete: </translation>
+    </message>
+    <message>
+        <source>更多...</source>
+        <translation>More...</translation>
+    </message>
+    <message>
+        <source>大小、位置、透明度、角度、平铺、标志和预设</source>
+        <translation>Size, place, opacity, angle, tiling, logo and presets</translation>
+    </message>
+    <message>
+        <source>版权标记</source>
+        <translation>Copyright mark</translation>
+    </message>
+    <message>
+        <source>大小 (较短边的 %)</source>
+        <translation>Size (% of the shorter side)</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>固定像素</source>
+        <translation>Fixed pixels</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Place</translation>
+    </message>
+    <message>
+        <source>默认 (按边距选项)</source>
+        <translation>Default (by the margin option)</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>边距 (%)</source>
+        <translation>Margin (%)</translation>
+    </message>
+    <message>
+        <source>不透明度 (%)</source>
+        <translation>Opacity (%)</translation>
+    </message>
+    <message>
+        <source>角度 (度)</source>
+        <translation>Angle (degrees)</translation>
+    </message>
+    <message>
+        <source>平铺整个图像</source>
+        <translation>Tile over the whole picture</translation>
+    </message>
+    <message>
+        <source>平铺间距 (%)</source>
+        <translation>Tile spacing (%)</translation>
+    </message>
+    <message>
+        <source>标志图片</source>
+        <translation>Logo picture</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>标志大小 (%)</source>
+        <translation>Logo size (%)</translation>
+    </message>
+    <message>
+        <source>只用标志</source>
+        <translation>Logo only</translation>
+    </message>
+    <message>
+        <source>描边 (代替阴影)</source>
+        <translation>Outline (instead of the shadow)</translation>
+    </message>
+    <message>
+        <source>多行居中</source>
+        <translation>Centre the lines</translation>
+    </message>
+    <message>
+        <source>字体</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>预设</source>
+        <translation>Presets</translation>
+    </message>
+    <message>
+        <source>保存预设...</source>
+        <translation>Save Preset...</translation>
+    </message>
+    <message>
+        <source>预设名称:</source>
+        <translation>Preset name:</translation>
+    </message>
+    <message>
+        <source>平铺和标志在下次添加版权时生效。</source>
+        <translation>Tiling and the logo take effect at the next Add Copyright.</translation>
+    </message>
+    <message>
+        <source>版权文本中的 \n 表示换行; {year} {date} {artist} {copyright} {camera} {lens} {filename} {width} {height} 取自照片。</source>
+        <translation>\n in the copyright text starts a new line; {year} {date} {artist} {copyright} {camera} {lens} {filename} {width} {height} come from the photo.</translation>
+    </message>
+    <message>
+        <source>放大 (</source>
+        <translation>Zoom (</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Interface language</translation>
+    </message>
+    <message>
+        <source>正在绘制...</source>
+        <translation>Drawing...</translation>
+    </message>
+    <message>
+        <source>调整图像的大小...</source>
+        <translation>Resizing the picture...</translation>
+    </message>
+    <message>
+        <source>添加图层...</source>
+        <translation>Adding a layer...</translation>
+    </message>
+    <message>
+        <source>添加版权信息...</source>
+        <translation>Adding the copyright...</translation>
+    </message>
+    <message>
+        <source>设置对象...</source>
+        <translation>Setting up the object...</translation>
+    </message>
+    <message>
+        <source>设置文本...</source>
+        <translation>Setting the text...</translation>
+    </message>
+    <message>
+        <source>设置对象字体...</source>
+        <translation>Setting the object's font...</translation>
+    </message>
+    <message>
+        <source>添加新对象...</source>
+        <translation>Adding the object...</translation>
+    </message>
+    <message>
+        <source>合并图层 2...</source>
+        <translation>Merging layer 2...</translation>
+    </message>
+</context>
+</TS>
