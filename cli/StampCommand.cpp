@@ -15,6 +15,7 @@
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
 #include "view/MarkPresets.h"
+#include "view/UprightPicture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +69,9 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (const std::string why = LoadForCommand(io, file.Input, options.AllowPartial); !why.empty())
         return Failed("cannot read it: " + why);
     if (view.IsEmptyImage()) return Failed("the picture is empty");
+    // Stamped as viewers show it, saved as it was stored.
+    const int storedOrientation = TurnUpright(io);
+    view.Update();
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);
 
@@ -79,7 +83,7 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     const TParamSnapshot asked = SnapshotParams(io.Params());
-    io.SaveFile(file.Output);
+    SaveAsStored(io, file.Output, storedOrientation);
     if (io.AbortFlag) return Failed("cannot write " + file.Output + ": " + io.AbortReason);
     TStampOutcome written{true, {}};
     for (const std::string& change : ChangedSettings(asked, io.Params()))

@@ -27,6 +27,7 @@
 #include "vect/CopyrightStamp.h"
 #include "view/MarkText.h"
 #include "view/StampingViewSettings.h"
+#include "view/UprightPicture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -737,6 +738,8 @@ void TFormMain::LoadPicture(const QString& path) {
         previous.HandOver(view.CurrentBitmap());
         view.ImageChange();
     }
+    // Shown and stamped as viewers show it; saved as it was stored.
+    fStoredOrientation = nothingRead ? fStoredOrientation : TurnUpright(io);
     view.FitAfterLoad();
     UpdateLoadCommandStates();
     const TIEBitmap& picture = view.CurrentBitmap();
@@ -771,7 +774,8 @@ void TFormMain::SavePicture(const QString& path) {
     const TBusyCursor busy;
     StatusPanels[1]->clear();
     TIEImageIO& io = *fImageVect->AttachedIO();
-    const QString reason = RunFileOperation(io, [&] { io.SaveFile(path.toStdString()); });
+    const QString reason =
+        RunFileOperation(io, [&] { SaveAsStored(io, path.toStdString(), fStoredOrientation); });
     if (io.AbortFlag) {
         ReportFileFailure(SaveFailureMessage(path, reason, QString::fromStdString(io.AbortReason)));
         return;

@@ -194,6 +194,8 @@ private:
 
     std::string fSettingsPath;
     TMarkDesign fMark;
+    // The Orientation the loaded file stored its picture in (1: upright).
+    int fStoredOrientation = 1;
     std::unique_ptr<REzoreZuDidu> fImageVect;
     QString fCurrentFile;
     QButtonGroup* fSelectButtons = nullptr;

@@ -9,7 +9,7 @@
 
 namespace vellinor {
 
-struct TIOParamsVals;
+class TIOParamsVals;
 
 // What the variables stand for, for one picture.
 struct TMarkFacts {

@@ -6,7 +6,7 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
-#include "io/jpeg/ApplyOrientation.h"
+#include "image/ApplyOrientation.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/IptcBlock.h"
 #include "io/jpeg/JpegCodec.h"

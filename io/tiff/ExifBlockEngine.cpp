@@ -4,7 +4,7 @@
 #include "image/TIEMask.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
-#include "io/jpeg/ApplyOrientation.h"
+#include "image/ApplyOrientation.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/tiff/TiffCodec.h"
 #include "io/tiff/TiffJpeg.h"

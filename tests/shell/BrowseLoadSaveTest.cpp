@@ -3,6 +3,7 @@
 // its caption, status panels, enable rules and failure messages, and the save
 // flow through a stand-in save dialog and the real options dialog.
 
+#include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOProgressRec.h"
@@ -471,6 +472,49 @@ TEST(SavePictureDialog, TheQtDialogStartsEmptyWithoutPlacesAndAddsGif) {
         EXPECT_EQ(dialog->FilterIndex(), run.row);
     }
     fs::remove_all(folder);
+}
+
+TEST_F(BrowseLoadSaveTest, ASidewaysPhotoIsShownUprightAndSavedAsStored) {
+    // Stored a quarter turn counter-clockwise; Orientation 6 turns it upright.
+    const fs::path stored = folder / "portrait.tif";
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(240, 320, ie24RGB);
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240; ++x)
+                io.IEBitmap()->SetRGB(x, y, MakeRGB(x, y / 2, 60));
+        io.Params().HasExif = true;
+        io.Params().SetOrientation(6);
+        io.SaveFile(stored.string());
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    Open(stored);
+    TIEBitmap& shown = form->ImageVect().CurrentBitmap();
+    ASSERT_EQ(shown.Width(), 320);
+    ASSERT_EQ(shown.Height(), 240);
+    form->ButtonAddCopyright->click();
+    form->ButtonMerge->click();
+    TIEBitmap stamped;
+    stamped.CopyFrom(shown);
+
+    WhenOptionsShow([](TIOPreviewsForm& options) { options.ButtonOK->click(); });
+    Save(folder / "marked.tif", 6);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(shown.Width(), 320); // still upright on screen
+
+    TIEImageIO written;
+    written.LoadFile((folder / "marked.tif").string());
+    ASSERT_FALSE(written.AbortFlag);
+    EXPECT_EQ(written.Params().ExifOrientation, 6);
+    TIEBitmap& file = *written.IEBitmap();
+    EXPECT_EQ(file.Width(), 240);
+    ApplyOrientation(file, 6);
+    ASSERT_EQ(file.Width(), 320);
+    int differ = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            differ += file.GetRGB(x, y) == stamped.GetRGB(x, y) ? 0 : 1;
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "io/jpeg/ApplyOrientation.h"
+#include "image/ApplyOrientation.h"
 
 #include "image/TIEBitmap.h"
 

@@ -1,6 +1,6 @@
 // The eight orientations, told by where the source's corners end up.
 
-#include "io/jpeg/ApplyOrientation.h"
+#include "image/ApplyOrientation.h"
 
 #include "image/TIEBitmap.h"
 
