@@ -13,7 +13,7 @@ The image library of Vellinor from the command line. Each command takes --help.
 Commands:
   stamp IN... (-o OUT | --out-dir DIR) [options]
                   stamp pictures as the window does and save them
-  convert IN OUT [--set Field=value ...] [--allow-partial]
+  convert IN OUT [--set Field=value ...] [--allow-partial] [--reencode]
                   read IN and save it in the format OUT's extension names
   decode IN OUT.pam [--allow-partial]
                   read IN and write its first picture as PAM (RGB_ALPHA, 8 bits)
@@ -29,7 +29,7 @@ Exit status: 0 done, 1 a file failed (named on standard error with the reason),
 )";
 
 inline constexpr const char* kConvertHelp =
-    R"(usage: vellinor-cli convert IN OUT [--set Field=value ...] [--allow-partial]
+    R"(usage: vellinor-cli convert IN OUT [--set Field=value ...] [--allow-partial] [--reencode]
 
 Reads IN (its format from its extension, else its content) and saves it in the format
 OUT's extension names (.gif .jpg .bmp .pcx .png .tif .jp2 .j2k ...).
@@ -38,6 +38,11 @@ OUT's extension names (.gif .jpg .bmp .pcx .png .tif .jp2 .j2k ...).
                      range is refused with the range (repeatable; default: the settings
                      the reading left)
   --allow-partial    save what a file that ends early held (default: refuse it)
+  --reencode         encode a JPEG saved as JPEG anew (default: its blocks are copied
+                     unchanged; when that cannot be, it is encoded at its own quality and
+                     chroma sampling unless JpegQuality or JpegChromaSubsampling is set)
+A picture stored sideways or mirrored (EXIF or TIFF Orientation) keeps that layout and its
+tag in JPEG and TIFF, and is saved upright in the formats without the tag.
 A setting a writer cannot honour is named with what was written instead.
 )";
 

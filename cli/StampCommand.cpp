@@ -15,7 +15,7 @@
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
 #include "view/MarkPresets.h"
-#include "view/UprightPicture.h"
+#include "view/PhotoSafeSave.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +70,7 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
         return Failed("cannot read it: " + why);
     if (view.IsEmptyImage()) return Failed("the picture is empty");
     // Stamped as viewers show it, saved as it was stored.
-    const int storedOrientation = TurnUpright(io);
+    const TPhotoSource source = CapturePhotoSource(io, file.Input);
     view.Update();
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);
@@ -82,12 +82,21 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
         return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
+    TPhotoSaveOptions save;
+    save.Reencode = options.Reencode;
+    for (const auto& [field, value] : options.Params) {
+        save.QualityChosen = save.QualityChosen || field == "JpegQuality";
+        save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";
+    }
+    UseSourceQuality(io, file.Output, source, save);
     const TParamSnapshot asked = SnapshotParams(io.Params());
-    SaveAsStored(io, file.Output, storedOrientation);
-    if (io.AbortFlag) return Failed("cannot write " + file.Output + ": " + io.AbortReason);
-    TStampOutcome written{true, {}};
+    const TPhotoSaveOutcome saved = SavePhoto(io, file.Output, source, save);
+    if (!saved.Written) return Failed("cannot write " + file.Output + ": " + saved.Problem);
+    TStampOutcome written{true, saved.Way};
+    std::string changes;
     for (const std::string& change : ChangedSettings(asked, io.Params()))
-        written.Problem += (written.Problem.empty() ? "written with " : ", ") + change;
+        changes += (changes.empty() ? "written with " : ", ") + change;
+    if (!changes.empty()) written.Problem += (written.Problem.empty() ? "" : ", ") + changes;
     return written;
 }
 

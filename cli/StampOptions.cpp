@@ -309,6 +309,8 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             s.UseObjects = false;
         } else if (a == "--allow-partial") {
             options.AllowPartial = true;
+        } else if (a == "--reencode") {
+            options.Reencode = true;
         } else {
             return error = "unknown option " + a, std::nullopt;
         }

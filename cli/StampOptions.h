@@ -24,6 +24,8 @@ struct TStampOptions {
     int Workers = 0; // 0: one per core
     // Stamp what a file that ends early held, instead of refusing it.
     bool AllowPartial = false;
+    // A full encode even where a JPEG's untouched blocks could be kept.
+    bool Reencode = false;
     // --save-preset: the settings are saved under this name in SettingsPath.
     std::string SavePreset;
     std::string SettingsPath;
@@ -45,6 +47,10 @@ Output:
   --set Field=value      a writer setting, as `vellinor-cli info` names them (repeatable)
   -j, --jobs N           workers, 1 to 256 (default: one per core)
   --allow-partial        stamp what a file that ends early held instead of refusing it
+  --reencode             encode a JPEG saved as JPEG anew (default: when it keeps its size,
+                         only the blocks the mark touches are re-encoded, the rest copied;
+                         otherwise it is encoded at its own quality and chroma sampling
+                         unless --set JpegQuality=Q is given)
 
 The text:
   --text T               the text (default "Copyright © 2010, Osterlind"); a real line

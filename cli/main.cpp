@@ -27,6 +27,7 @@
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 #include "io/TemporaryFiles.h"
+#include "view/PhotoSafeSave.h"
 
 #include <cstdio>
 #include <exception>
@@ -63,20 +64,28 @@ int Decode(const std::string& in, const std::string& out, bool allowPartial) {
 }
 
 int Convert(const std::string& in, const std::string& out, const std::vector<std::string>& sets,
-            bool allowPartial) {
+            bool allowPartial, bool reencode) {
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);
+    const TPhotoSource source = CapturePhotoSource(io, in);
+    TPhotoSaveOptions save;
+    save.Reencode = reencode;
     for (const std::string& assignment : sets) {
         const size_t equals = assignment.find('=');
         if (equals == std::string::npos) return Fail("--set takes Field=value, not " + assignment);
-        const std::string why = SetParamChecked(io.Params(), assignment.substr(0, equals),
-                                                assignment.substr(equals + 1));
+        const std::string field = assignment.substr(0, equals);
+        const std::string why = SetParamChecked(io.Params(), field, assignment.substr(equals + 1));
         if (!why.empty()) return Fail("cannot set " + assignment + ": " + why);
+        save.QualityChosen = save.QualityChosen || field == "JpegQuality";
+        save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";
     }
+    UseSourceQuality(io, out, source, save);
     const TParamSnapshot asked = SnapshotParams(io.Params());
-    io.SaveFile(out);
-    if (io.AbortFlag) return Fail("cannot write " + out + ": " + io.AbortReason);
+    const TPhotoSaveOutcome saved = SavePhoto(io, out, source, save);
+    if (!saved.Written) return Fail("cannot write " + out + ": " + saved.Problem);
+    if (!saved.Way.empty())
+        std::fprintf(stderr, "vellinor-cli: %s %s\n", out.c_str(), saved.Way.c_str());
     for (const std::string& change : ChangedSettings(asked, io.Params()))
         std::fprintf(stderr, "vellinor-cli: %s written with %s\n", out.c_str(), change.c_str());
     return 0;
@@ -153,16 +162,20 @@ int main(int argc, char** argv) {
         }
         if (args.size() >= 3 && args[0] == "convert") {
             std::vector<std::string> sets;
-            bool allowPartial = false;
+            bool allowPartial = false, reencode = false;
             for (size_t i = 3; i < args.size(); ++i) {
                 if (args[i] == "--allow-partial") {
                     allowPartial = true;
                     continue;
                 }
+                if (args[i] == "--reencode") {
+                    reencode = true;
+                    continue;
+                }
                 if (args[i] != "--set" || i + 1 >= args.size()) return Usage();
                 sets.push_back(args[++i]);
             }
-            return Convert(args[1], args[2], sets, allowPartial);
+            return Convert(args[1], args[2], sets, allowPartial, reencode);
         }
         if (args.size() == 2 && args[0] == "info") return Info(args[1]);
         if (args.size() == 2 && args[0] == "detect") return Detect(args[1]);

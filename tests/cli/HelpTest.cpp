@@ -37,7 +37,7 @@ TEST_F(HelpTest, TheProgramAndEachCommandExplainThemselves) {
         const char* command;
         std::set<std::string> options;
     } cases[] = {
-        {"convert", {"--set", "--allow-partial"}},
+        {"convert", {"--set", "--allow-partial", "--reencode"}},
         {"decode", {"--allow-partial"}},
         {"info", {}},
         {"detect", {}},

@@ -1,0 +1,101 @@
+// The photo-safe save: the coefficient path where it applies, the source's
+// own quality where it does not.
+
+#include "view/PhotoSafeSave.h"
+
+#include "image/ApplyOrientation.h"
+#include "image/TIEBitmap.h"
+#include "io/ReplacingFile.h"
+#include "io/TIEImageIO.h"
+#include "io/jpeg/JpegBlockPatch.h"
+#include "view/UprightPicture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace vellinor {
+
+namespace {
+
+bool IsJpegName(const std::string& fileName) {
+    return TIEImageIO::SaveFormatOfExtension(
+               std::filesystem::path(fileName).extension().string()) == iofJPEG;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The blocks the stamp did not touch kept; false (and nothing written) when
+// the path does not apply.
+bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
+                       TPhotoSaveOutcome& outcome) {
+    TIEBitmap& upright = *io.IEBitmap();
+    TIEBitmap turned;
+    const TIEBitmap* stored = &upright;
+    if (source.StoredOrientation != 1) {
+        turned.CopyFrom(upright);
+        ApplyOrientation(turned, InverseOrientation(source.StoredOrientation));
+        stored = &turned;
+    }
+    const TJpegBlockPatchResult patch =
+        PatchJpegBlocks({source.JpegBytes, source.Decoded.get(), stored});
+    if (!patch.Done) return false;
+    TReplacingFile file(fileName);
+    if (!file.Stream().WriteExact(patch.Bytes.data(), static_cast<int64_t>(patch.Bytes.size())) ||
+        !file.Commit()) {
+        outcome.Problem = "cannot write " + fileName;
+        return true;
+    }
+    outcome.Written = true;
+    outcome.Way = "blocks kept (" + std::to_string(patch.McusReplaced) + " of " +
+                  std::to_string(patch.McusTotal) + " MCUs re-encoded)";
+    return true;
+}
+
+} // namespace
+
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path) {
+    TPhotoSource source;
+    TIEBitmap* picture = io.IEBitmap();
+    if (io.Params().FileFormat == iofJPEG && picture != nullptr && !picture->IsVoid() &&
+        io.Warning.empty()) {
+        source.JpegBytes = FileBytes(path);
+        const TJpegSourceFacts facts = ReadJpegSourceFacts(source.JpegBytes);
+        source.Quality = facts.Quality;
+        source.ChromaSubsampling = facts.ChromaSubsampling;
+        source.Decoded = std::make_shared<TIEBitmap>();
+        source.Decoded->CopyFrom(*picture);
+    }
+    source.StoredOrientation = TurnUpright(io);
+    return source;
+}
+
+void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
+                      const TPhotoSaveOptions& options) {
+    if (source.JpegBytes.empty() || !IsJpegName(fileName)) return;
+    if (!options.QualityChosen && source.Quality > 0) io.Params().JpegQuality = source.Quality;
+    if (!options.SamplingChosen && source.ChromaSubsampling >= 0)
+        io.Params().JpegChromaSubsampling = source.ChromaSubsampling;
+}
+
+TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
+                            const TPhotoSaveOptions& options) {
+    TPhotoSaveOutcome outcome;
+    const bool jpegToJpeg = !source.JpegBytes.empty() && source.Decoded && IsJpegName(fileName);
+    if (jpegToJpeg && !options.Reencode && SaveKeepingBlocks(io, fileName, source, outcome))
+        return outcome;
+    const TIOParamsVals& params = io.Params();
+    SaveAsStored(io, fileName, source.StoredOrientation);
+    if (io.AbortFlag) {
+        outcome.Problem = io.AbortReason.empty() ? "the writer failed" : io.AbortReason;
+        return outcome;
+    }
+    outcome.Written = true;
+    if (IsJpegName(fileName)) outcome.Way = "re-encoded at q" + std::to_string(params.JpegQuality);
+    return outcome;
+}
+
+} // namespace vellinor

@@ -1,0 +1,52 @@
+#pragma once
+// Saving a stamped photo without degrading it: a JPEG saved as JPEG at its
+// own size keeps every block the stamp did not touch (the coefficient path);
+// otherwise a JPEG source is re-encoded at its own quality and chroma
+// sampling unless a quality was chosen. Either way the picture is saved as
+// the file stored it (see UprightPicture.h), and the outcome says which way.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellinor {
+
+class TIEBitmap;
+class TIEImageIO;
+
+// What the save needs of the file as it was read.
+struct TPhotoSource {
+    int StoredOrientation = 1;
+    // A JPEG source only: its bytes and its picture as decoded, as stored.
+    std::vector<uint8_t> JpegBytes;
+    std::shared_ptr<TIEBitmap> Decoded;
+    int Quality = 0; // estimated from its tables
+    int ChromaSubsampling = -1;
+};
+
+// Right after loading path into io: notes the source and turns the picture
+// upright for stamping.
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path);
+
+struct TPhotoSaveOptions {
+    bool Reencode = false;       // a full encode even where blocks could be kept
+    bool QualityChosen = false;  // the user set the JPEG quality
+    bool SamplingChosen = false; // the user set the chroma sampling
+};
+
+struct TPhotoSaveOutcome {
+    bool Written = false;
+    std::string Problem; // why not, when not written
+    std::string Way;     // "blocks kept (12 of 1875 MCUs re-encoded)", "re-encoded at q92", or ""
+};
+
+// A JPEG source re-encoded as JPEG takes its own quality and chroma
+// sampling, each unless the user chose it (call before saving).
+void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
+                      const TPhotoSaveOptions& options);
+
+TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
+                            const TPhotoSaveOptions& options);
+
+} // namespace vellinor
