@@ -28,10 +28,10 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The blocks the stamp did not touch kept; false (and nothing written) when
-// the path does not apply.
+// The blocks the stamp did not touch kept; false (nothing written, the
+// reason in refused) when the path does not apply.
 bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
-                       TPhotoSaveOutcome& outcome) {
+                       TPhotoSaveOutcome& outcome, std::string& refused) {
     TIEBitmap& upright = *io.IEBitmap();
     TIEBitmap turned;
     const TIEBitmap* stored = &upright;
@@ -42,7 +42,10 @@ bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhoto
     }
     const TJpegBlockPatchResult patch =
         PatchJpegBlocks({source.JpegBytes, source.Decoded.get(), stored});
-    if (!patch.Done) return false;
+    if (!patch.Done) {
+        refused = patch.Reason;
+        return false;
+    }
     TReplacingFile file(fileName);
     if (!file.Stream().WriteExact(patch.Bytes.data(), static_cast<int64_t>(patch.Bytes.size())) ||
         !file.Commit()) {
@@ -85,7 +88,9 @@ TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const T
                             const TPhotoSaveOptions& options) {
     TPhotoSaveOutcome outcome;
     const bool jpegToJpeg = !source.JpegBytes.empty() && source.Decoded && IsJpegName(fileName);
-    if (jpegToJpeg && !options.Reencode && SaveKeepingBlocks(io, fileName, source, outcome))
+    std::string refused;
+    if (jpegToJpeg && !options.Reencode &&
+        SaveKeepingBlocks(io, fileName, source, outcome, refused))
         return outcome;
     const TIOParamsVals& params = io.Params();
     SaveAsStored(io, fileName, source.StoredOrientation);
@@ -95,6 +100,7 @@ TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const T
     }
     outcome.Written = true;
     if (IsJpegName(fileName)) outcome.Way = "re-encoded at q" + std::to_string(params.JpegQuality);
+    if (!refused.empty()) outcome.Way += " (the blocks could not be kept: " + refused + ")";
     return outcome;
 }
 

@@ -8,6 +8,8 @@
 
 #include "image/TIEBitmap.h"
 #include "io/jpeg/JpegErrorManager.h"
+#include "io/jpeg/JpegStreamDestination.h"
+#include "platform/Stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +36,7 @@ struct TPatchState {
     TJpegErrorManager Errors{};
     const uint8_t* In = nullptr;
     unsigned long InSize = 0;
-    unsigned char* Out = nullptr;
-    unsigned long OutSize = 0;
+    TJpegStreamDestination* Out = nullptr; // owned by the caller
     const TIEBitmap* Original = nullptr;
     const TIEBitmap* Stamped = nullptr;
     bool SourceMade = false, DestMade = false;
@@ -200,7 +201,7 @@ bool RunPatch(TPatchState& s) {
 
     PatchChangedMcus(s, coefficients);
 
-    jpeg_mem_dest(&s.Dest, &s.Out, &s.OutSize);
+    s.Out->Attach(&s.Dest);
     jpeg_write_coefficients(&s.Dest, coefficients);
     CopyMarkers(s);
     jpeg_finish_compress(&s.Dest);
@@ -215,10 +216,17 @@ TJpegBlockPatchResult PatchJpegBlocks(const TJpegBlockPatch& patch) {
     TJpegBlockPatchResult result;
     const TIEBitmap* a = patch.Original;
     const TIEBitmap* b = patch.Stamped;
-    if (a == nullptr || b == nullptr || a->Width() != b->Width() || a->Height() != b->Height() ||
-        a->PixelFormat() != b->PixelFormat() ||
+    if (a == nullptr || b == nullptr) {
+        result.Reason = "there is no decoded picture";
+        return result;
+    }
+    if (a->Width() != b->Width() || a->Height() != b->Height()) {
+        result.Reason = "the picture's size changed";
+        return result;
+    }
+    if (a->PixelFormat() != b->PixelFormat() ||
         (a->PixelFormat() != ie24RGB && a->PixelFormat() != ie8g)) {
-        result.Reason = "the stamped picture does not match the decoded one";
+        result.Reason = "the picture's pixel format changed";
         return result;
     }
     auto state = std::make_unique<TPatchState>();
@@ -230,11 +238,12 @@ TJpegBlockPatchResult PatchJpegBlocks(const TJpegBlockPatch& patch) {
     for (int u = 0; u < 8; ++u)
         for (int x = 0; x < 8; ++x)
             s.Cosines[u][x] = std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16);
+    // The bytes go to a stream of this frame, which a longjmp never skips.
+    TMemoryStream written;
+    TJpegStreamDestination destination(written, nullptr);
+    s.Out = &destination;
     const bool done = RunPatch(s);
-    if (s.Out != nullptr) {
-        if (done) result.Bytes.assign(s.Out, s.Out + s.OutSize);
-        std::free(s.Out);
-    }
+    if (done) result.Bytes.assign(written.Data().begin(), written.Data().end());
     result.Done = done;
     result.McusReplaced = s.McusReplaced;
     result.McusTotal = s.McusTotal;
