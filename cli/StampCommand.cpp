@@ -83,7 +83,7 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     TPhotoSaveOptions save;
-    save.Reencode = options.Reencode;
+    save.Reencode = options.Reencode || !io.Params().JpegKeepBlocks;
     for (const auto& [field, value] : options.Params) {
         save.QualityChosen = save.QualityChosen || field == "JpegQuality";
         save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";

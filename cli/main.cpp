@@ -80,6 +80,7 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
         save.QualityChosen = save.QualityChosen || field == "JpegQuality";
         save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";
     }
+    save.Reencode = save.Reencode || !io.Params().JpegKeepBlocks;
     UseSourceQuality(io, out, source, save);
     const TParamSnapshot asked = SnapshotParams(io.Params());
     const TPhotoSaveOutcome saved = SavePhoto(io, out, source, save);

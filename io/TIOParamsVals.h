@@ -45,6 +45,10 @@ struct TIOJpegFields {
     int32_t JpegLastMessage = 0;
     bool JpegThumbnailOnly = false; // JPEG copy of ThumbnailOnly
     bool JpegAutoOrient = false;
+    // A JPEG saved from a JPEG at its own size keeps the blocks the picture's
+    // changes left alone (the save's choice; the writer itself ignores it).
+    // Reading a JPEG turns it on.
+    bool JpegKeepBlocks = false;
 };
 
 struct TIOTiffFields {

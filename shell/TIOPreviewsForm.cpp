@@ -158,6 +158,16 @@ void TIOPreviewsForm::AddField(TPageWidgets& widgets, const TPreviewsField& fiel
     grid->addWidget(label, row, 0);
     const TPreviewsPage id = widgets.Page;
     const TPreviewsFieldId fieldId = field.Id;
+    if (field.IsCheck) {
+        // The caption is the box's own; the label cell stays empty.
+        label->clear();
+        auto* check = new QCheckBox(Text(field.Caption), page);
+        grid->addWidget(check, row, 0, 1, 3);
+        connect(check, &QCheckBox::toggled, this,
+                [this, id, fieldId](bool on) { ValueChosen(id, fieldId, on ? 1 : 0); });
+        widgets.Checks[fieldId] = check;
+        return;
+    }
     if (field.IsList()) {
         auto* list = new QComboBox(page);
         for (const std::string& item : field.Items)
@@ -239,6 +249,11 @@ QLineEdit* TIOPreviewsForm::Edit(TPreviewsPage page, TPreviewsFieldId field) con
     return widgets ? widgets->Edits[field] : nullptr;
 }
 
+QCheckBox* TIOPreviewsForm::Check(TPreviewsPage page, TPreviewsFieldId field) const {
+    const TPageWidgets* widgets = WidgetsOf(page);
+    return widgets ? widgets->Checks[field] : nullptr;
+}
+
 QSlider* TIOPreviewsForm::TrackBar(TPreviewsPage page, TPreviewsFieldId field) const {
     const TPageWidgets* widgets = WidgetsOf(page);
     return widgets ? widgets->TrackBars[field] : nullptr;
@@ -275,6 +290,19 @@ void TIOPreviewsForm::ShowValues(TPreviewsPage page, const QLineEdit* typing) {
         }
         QLineEdit* edit = widgets->Edits[field.Id];
         if (edit != nullptr && edit != typing) edit->setText(QString::number(value));
+        if (QCheckBox* check = widgets->Checks[field.Id]) {
+            const QSignalBlocker quiet(check);
+            check->setChecked(value != 0);
+        }
+    }
+    // A check box that is on greys the controls it stands in for.
+    for (const TPreviewsField& field : fModel->Info(page).Fields) {
+        if (!field.IsCheck) continue;
+        const bool on = fModel->Value(page, field.Id) != 0;
+        for (const TPreviewsFieldId greyed : field.Disables)
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     widgets->Lists[greyed], widgets->Edits[greyed], widgets->TrackBars[greyed]})
+                if (w != nullptr) w->setEnabled(!on);
     }
 }
 

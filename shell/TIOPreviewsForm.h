@@ -45,6 +45,7 @@ public:
     QComboBox* ListBox(TPreviewsPage page, TPreviewsFieldId field) const;
     QLineEdit* Edit(TPreviewsPage page, TPreviewsFieldId field) const;
     QSlider* TrackBar(TPreviewsPage page, TPreviewsFieldId field) const;
+    QCheckBox* Check(TPreviewsPage page, TPreviewsFieldId field) const;
     QLabel* OriginalSizeLabel(TPreviewsPage page) const;
     QLabel* CompressedSizeLabel(TPreviewsPage page) const;
     // The tab of a page; -1 when the page is not visible.
@@ -69,6 +70,7 @@ private:
         std::array<QComboBox*, kPreviewsFieldCount> Lists{};
         std::array<QLineEdit*, kPreviewsFieldCount> Edits{};
         std::array<QSlider*, kPreviewsFieldCount> TrackBars{};
+        std::array<QCheckBox*, kPreviewsFieldCount> Checks{};
         QLabel* OriginalSize = nullptr;
         QLabel* CompressedSize = nullptr;
     };

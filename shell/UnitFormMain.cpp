@@ -27,7 +27,6 @@
 #include "vect/CopyrightStamp.h"
 #include "view/MarkText.h"
 #include "view/StampingViewSettings.h"
-#include "view/UprightPicture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -739,7 +738,11 @@ void TFormMain::LoadPicture(const QString& path) {
         view.ImageChange();
     }
     // Shown and stamped as viewers show it; saved as it was stored.
-    fStoredOrientation = nothingRead ? fStoredOrientation : TurnUpright(io);
+    if (!nothingRead) {
+        fSource = CapturePhotoSource(io, path.toStdString());
+        // The JPEG page offers to keep the blocks of a JPEG only.
+        io.Params().JpegKeepBlocks = !fSource.JpegBytes.empty();
+    }
     view.FitAfterLoad();
     UpdateLoadCommandStates();
     const TIEBitmap& picture = view.CurrentBitmap();
@@ -774,13 +777,21 @@ void TFormMain::SavePicture(const QString& path) {
     const TBusyCursor busy;
     StatusPanels[1]->clear();
     TIEImageIO& io = *fImageVect->AttachedIO();
+    // The options dialog's JPEG page chose between keeping the blocks and
+    // its quality.
+    TPhotoSaveOptions options;
+    options.Reencode = !io.Params().JpegKeepBlocks;
+    options.QualityChosen = true;
+    UseSourceQuality(io, path.toStdString(), fSource, options);
+    TPhotoSaveOutcome saved;
     const QString reason =
-        RunFileOperation(io, [&] { SaveAsStored(io, path.toStdString(), fStoredOrientation); });
-    if (io.AbortFlag) {
-        ReportFileFailure(SaveFailureMessage(path, reason, QString::fromStdString(io.AbortReason)));
+        RunFileOperation(io, [&] { saved = SavePhoto(io, path.toStdString(), fSource, options); });
+    if (!saved.Written) {
+        ReportFileFailure(SaveFailureMessage(path, reason, QString::fromStdString(saved.Problem)));
         return;
     }
     StatusPanels[0]->setText(QFileInfo(path).fileName());
+    StatusPanels[1]->setText(QString::fromStdString(saved.Way));
 }
 
 void TFormMain::ReportFileFailure(const QString& message) {

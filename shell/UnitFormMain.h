@@ -5,6 +5,7 @@
 
 #include "platform/Font.h"
 #include "vect/REzoreZuDidu.h"
+#include "view/PhotoSafeSave.h"
 #include "view/Stamping.h"
 
 #include <QMainWindow>
@@ -194,8 +195,9 @@ private:
 
     std::string fSettingsPath;
     TMarkDesign fMark;
-    // The Orientation the loaded file stored its picture in (1: upright).
-    int fStoredOrientation = 1;
+    // What saving needs of the loaded file (its orientation; a JPEG's bytes
+    // and its decoded picture, for keeping its blocks).
+    TPhotoSource fSource;
     std::unique_ptr<REzoreZuDidu> fImageVect;
     QString fCurrentFile;
     QButtonGroup* fSelectButtons = nullptr;

@@ -95,7 +95,7 @@ TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const T
     const TIOParamsVals& params = io.Params();
     SaveAsStored(io, fileName, source.StoredOrientation);
     if (io.AbortFlag) {
-        outcome.Problem = io.AbortReason.empty() ? "the writer failed" : io.AbortReason;
+        outcome.Problem = io.AbortReason; // as the writer gave it, perhaps empty
         return outcome;
     }
     outcome.Written = true;

@@ -37,7 +37,7 @@ struct TPhotoSaveOptions {
 
 struct TPhotoSaveOutcome {
     bool Written = false;
-    std::string Problem; // why not, when not written
+    std::string Problem; // why not, when not written (a writer's reason may be empty)
     std::string Way;     // "blocks kept (12 of 1875 MCUs re-encoded)", "re-encoded at q92", or ""
 };
 

@@ -56,6 +56,7 @@ void RegisterJpegCodec() {
         VL_INT(JpegLastMessage),
         VL_BOOL(JpegThumbnailOnly),
         VL_BOOL(JpegAutoOrient),
+        VL_BOOL(JpegKeepBlocks),
     };
     codec.CorpusFolders = {"jpeg"};
     codec.FuzzTarget = "fuzz_jpeg";

@@ -1,12 +1,12 @@
 // ReadJpegStream: the decompressor set up from the file and the parameters,
 // scanlines into bitmap rows, then the saved segments and their metadata.
 
+#include "image/ApplyOrientation.h"
 #include "image/ColorConversions.h"
 #include "image/TIEBitmap.h"
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
-#include "image/ApplyOrientation.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/IptcBlock.h"
 #include "io/jpeg/JpegCodec.h"
@@ -183,6 +183,8 @@ void ReportParams(TJpegReadJob& job) {
     }
     params.Palette.clear();
     params.JpegProgressive = info->progressive_mode != 0;
+    // A picture read from a JPEG can be saved keeping its blocks.
+    params.JpegKeepBlocks = true;
     params.StoredWidth = static_cast<int32_t>(info->image_width);
     params.StoredHeight = static_cast<int32_t>(info->image_height);
     const int denominator = ScaleDenominator(job);

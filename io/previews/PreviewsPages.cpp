@@ -84,6 +84,17 @@ TPreviewsField NumberField(TPreviewsFieldId id, const char* caption, int max, in
     return field;
 }
 
+TPreviewsField CheckField(TPreviewsFieldId id, const char* caption,
+                          std::vector<TPreviewsFieldId> disables) {
+    TPreviewsField field;
+    field.Id = id;
+    field.Caption = caption;
+    field.Max = 1;
+    field.IsCheck = true;
+    field.Disables = std::move(disables);
+    return field;
+}
+
 template <typename Rows>
 TPreviewsField CompressionField(const Rows& rows, bool withLzw) {
     TPreviewsField field = ListField(pfCompression, "&Compression:", {});
@@ -188,7 +199,8 @@ std::vector<TPreviewsPageInfo> BuildPreviewsPages(bool tiffLzwInstalled) {
         info.Fields = std::move(fields);
     };
     page(TPreviewsPage::Jpeg, "JPEG", ppgJpeg, iofJPEG, iofJPEG, TPreviewKind::EncodeAndDecode,
-         {NumberField(pfQuality, "&Quality:", 100, kQualityDefault)});
+         {CheckField(pfKeepBlocks, "&Keep original quality outside the mark", {pfQuality}),
+          NumberField(pfQuality, "&Quality:", 100, kQualityDefault)});
     page(TPreviewsPage::Tiff, "TIFF", ppgTiff, iofTIFF, iofTIFF, TPreviewKind::ReduceColors,
          {CompressionField(kTiffCompressions, tiffLzwInstalled),
           ColorsField(Captions(kTiffColors))});
@@ -216,6 +228,7 @@ TPreviewsPageValues PageValuesFromRecord(const TPreviewsPageInfo& page,
     switch (page.Page) {
     case TPreviewsPage::Jpeg:
         values[pfQuality] = std::clamp(record.JpegQuality, 0, 100);
+        values[pfKeepBlocks] = record.JpegKeepBlocks ? 1 : 0;
         break;
     case TPreviewsPage::Tiff: {
         values[pfCompression] =
@@ -256,6 +269,7 @@ void WritePageValues(const TPreviewsPageInfo& page, const TPreviewsPageValues& v
     switch (page.Page) {
     case TPreviewsPage::Jpeg:
         record.JpegQuality = values[pfQuality];
+        record.JpegKeepBlocks = values[pfKeepBlocks] != 0;
         break;
     case TPreviewsPage::Tiff: {
         record.TiffCompression =

@@ -19,11 +19,12 @@ class TIOParamsVals;
 enum class TPreviewsPage : uint8_t { Jpeg, Tiff, Gif, Bmp, Pcx, Png, Jpeg2000 };
 inline constexpr int kPreviewsPageCount = 7;
 
-enum TPreviewsFieldId : uint8_t { pfQuality, pfCompression, pfColors, pfRate };
-inline constexpr int kPreviewsFieldCount = 4;
+enum TPreviewsFieldId : uint8_t { pfQuality, pfCompression, pfColors, pfRate, pfKeepBlocks };
+inline constexpr int kPreviewsFieldCount = 5;
 
-// One control of a page: a list (Items not empty, the value is the row) or a
-// number edit with a track bar (Min .. Max).
+// One control of a page: a list (Items not empty, the value is the row), a
+// check box (IsCheck, 0 or 1) or a number edit with a track bar (Min .. Max).
+// A check box that is on greys the controls named in Disables.
 struct TPreviewsField {
     TPreviewsFieldId Id = pfQuality;
     std::string Caption;
@@ -34,6 +35,8 @@ struct TPreviewsField {
     int Max = 0;
     // A number typed that does not convert counts as this.
     int DefaultNumber = 0;
+    bool IsCheck = false;
+    std::vector<TPreviewsFieldId> Disables;
 
     bool IsList() const { return !Items.empty(); }
 };

@@ -7,6 +7,7 @@
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/JpegBlockPatch.h"
 #include "platform/Stream.h"
 #include "shell/SavePictureDialog.h"
 #include "shell/TFileListBox.h"
@@ -16,6 +17,7 @@
 #include "tests/support/Codecs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -515,6 +517,54 @@ TEST_F(BrowseLoadSaveTest, ASidewaysPhotoIsShownUprightAndSavedAsStored) {
         for (int x = 0; x < 320; ++x)
             differ += file.GetRGB(x, y) == stamped.GetRGB(x, y) ? 0 : 1;
     EXPECT_EQ(differ, 0);
+}
+
+TEST_F(BrowseLoadSaveTest, AStampedJpegKeepsItsBlocksUnlessTheCheckBoxIsCleared) {
+    const fs::path photo = folder / "photo.jpg";
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(400, 300, ie24RGB);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                io.IEBitmap()->SetRGB(x, y, MakeRGB((x * 7) & 255, (y * 5) & 255, (x ^ y) & 255));
+        io.Params().JpegQuality = 92;
+        io.Params().JpegChromaSubsampling = 2; // 4:4:4
+        io.SaveFile(photo.string());
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    const std::vector<uint8_t> sourceBytes = ReadAll(photo);
+    const TJpegSourceFacts source = ReadJpegSourceFacts(sourceBytes);
+    ASSERT_EQ(source.Quality, 92);
+    Open(photo);
+    form->ButtonAddCopyright->click();
+    form->ButtonMerge->click();
+
+    // The check box is on for a JPEG: the quality is greyed, the blocks kept.
+    bool keptChecked = false, qualityGreyed = false;
+    WhenOptionsShow([&](TIOPreviewsForm& options) {
+        keptChecked = options.Check(TPreviewsPage::Jpeg, pfKeepBlocks)->isChecked();
+        qualityGreyed = !options.TrackBar(TPreviewsPage::Jpeg, pfQuality)->isEnabled();
+        options.ButtonOK->click();
+    });
+    Save(folder / "kept.jpg", 2);
+    EXPECT_TRUE(keptChecked);
+    EXPECT_TRUE(qualityGreyed);
+    EXPECT_TRUE(Panel(1).startsWith(U("blocks kept"))) << Panel(1).toStdString();
+    const std::vector<uint8_t> kept = ReadAll(folder / "kept.jpg");
+    EXPECT_EQ(ReadJpegSourceFacts(kept).Quality, 92);
+    EXPECT_EQ(ReadJpegSourceFacts(kept).ChromaSubsampling, 2);
+    EXPECT_NEAR(double(kept.size()) / double(sourceBytes.size()), 1.0, 0.05);
+
+    // Cleared, the quality chosen in the dialog is used.
+    WhenOptionsShow([](TIOPreviewsForm& options) {
+        options.Check(TPreviewsPage::Jpeg, pfKeepBlocks)->setChecked(false);
+        options.TrackBar(TPreviewsPage::Jpeg, pfQuality)->setValue(50);
+        options.ButtonOK->click();
+    });
+    Save(folder / "again.jpg", 2);
+    EXPECT_EQ(Panel(1), U("re-encoded at q50"));
+    EXPECT_EQ(ReadJpegSourceFacts(ReadAll(folder / "again.jpg")).Quality, 50);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace

@@ -133,6 +133,23 @@ TEST_F(PreviewsFormTest, TheTiffListsFollowTheirTies) {
     EXPECT_EQ(colors->currentText(), U("16777216"));
 }
 
+TEST_F(PreviewsFormTest, KeepingTheBlocksGreysTheQuality) {
+    record.JpegKeepBlocks = true; // a picture read from a JPEG
+    TIOPreviewsForm& f = Open(ppgJpeg);
+    QCheckBox* keep = f.Check(P::Jpeg, pfKeepBlocks);
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(keep->text(), U("&Keep original quality outside the mark"));
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_FALSE(f.Edit(P::Jpeg, pfQuality)->isEnabled());
+    EXPECT_FALSE(f.TrackBar(P::Jpeg, pfQuality)->isEnabled());
+    keep->setChecked(false);
+    EXPECT_TRUE(f.Edit(P::Jpeg, pfQuality)->isEnabled());
+    f.TrackBar(P::Jpeg, pfQuality)->setValue(45);
+    f.ButtonOK->click();
+    EXPECT_FALSE(record.JpegKeepBlocks);
+    EXPECT_EQ(record.JpegQuality, 45);
+}
+
 TEST_F(PreviewsFormTest, EditAndTrackBarStayTogether) {
     TIOPreviewsForm& f = Open(ppgJpeg);
     QLineEdit* edit = f.Edit(P::Jpeg, pfQuality);
