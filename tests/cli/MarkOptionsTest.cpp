@@ -303,6 +303,7 @@ TEST_F(MarkOptionsTest, TheHelpListsEveryOptionOfTheCommand) {
                                "--set",
                                "--jobs",
                                "--allow-partial",
+                               "--reencode",
                                "--text",
                                "--color",
                                "--font",
