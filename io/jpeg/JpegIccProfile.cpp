@@ -3,6 +3,7 @@
 #include "platform/BufferedStream.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -77,6 +78,23 @@ std::optional<std::vector<uint8_t>> ScanIccProfile(TStream& stream) {
     for (const auto& [sequence, payload] : chunks)
         profile.insert(profile.end(), payload.begin(), payload.end());
     return profile;
+}
+
+std::vector<std::vector<uint8_t>> IccChunks(std::span<const uint8_t> profile) {
+    constexpr size_t kLargestPayload = 65533 - kIccHeader;
+    const size_t count = (profile.size() + kLargestPayload - 1) / kLargestPayload;
+    if (count == 0 || count > 255) return {};
+    std::vector<std::vector<uint8_t>> chunks;
+    for (size_t i = 0; i < count; ++i) {
+        const std::span<const uint8_t> part = profile.subspan(
+            i * kLargestPayload, std::min(kLargestPayload, profile.size() - i * kLargestPayload));
+        std::vector<uint8_t> data(kIccSignature, kIccSignature + sizeof kIccSignature);
+        data.push_back(static_cast<uint8_t>(i + 1));
+        data.push_back(static_cast<uint8_t>(count));
+        data.insert(data.end(), part.begin(), part.end());
+        chunks.push_back(std::move(data));
+    }
+    return chunks;
 }
 
 } // namespace vellinor

@@ -14,6 +14,11 @@ class TStream;
 // The data of an APP2 segment is an ICC chunk (at least the 14 header bytes).
 bool IsIccChunk(std::span<const uint8_t> data);
 
+// A profile as the APP2 segments' data that carry it: at most 65519 bytes
+// of it in each, numbered from 1 (empty for an empty profile or one that
+// needs more than 255 segments).
+std::vector<std::vector<uint8_t>> IccChunks(std::span<const uint8_t> profile);
+
 // Scans the segments from the stream's position (the start-of-image) up to
 // the first frame header, end-of-image or end of data, collecting ICC chunks
 // by sequence number; stops early once the announced count is complete.

@@ -3,6 +3,7 @@
 #include "io/TIOParamsVals.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/IptcBlock.h"
+#include "io/jpeg/JpegIccProfile.h"
 #include "io/jpeg/JpegMarkerOrder.h"
 #include "io/jpeg/XmpBlock.h"
 
@@ -75,6 +76,21 @@ void UpdatePhotoshopResolution(TIOParamsVals& params) {
     PutBE16(record + 14, 1);
 }
 
+namespace {
+
+// The profile read from another format (a TIFF, a PNG) goes into APP2
+// segments; a JPEG's own ICC segments are in the list already.
+void AddIccProfile(TIOParamsVals& params) {
+    TIEMarkerList& markers = params.Markers;
+    if (!params.HasInputIcc() || params.GetInputIcc().Raw.size() < 128) return;
+    for (const auto& marker : markers.Items())
+        if (marker.Code == kJpegApp2 && IsIccChunk(marker.Data)) return;
+    for (std::vector<uint8_t>& chunk : IccChunks(params.GetInputIcc().Raw))
+        markers.Add(kJpegApp2, std::move(chunk));
+}
+
+} // namespace
+
 void PrepareJpegMarkers(TIOParamsVals& params) {
     TIEMarkerList& markers = params.Markers;
     UpdatePhotoshopResolution(params);
@@ -102,6 +118,7 @@ void PrepareJpegMarkers(TIOParamsVals& params) {
         ReplaceApp1(markers, BuildXmpBlock(params.XmpPacket),
                     [](const std::vector<uint8_t>& d) { return IsXmpBlock(d); });
     }
+    AddIccProfile(params);
 }
 
 } // namespace vellinor

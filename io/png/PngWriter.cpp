@@ -6,6 +6,7 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/ExifBlock.h"
 #include "io/png/PngCodec.h"
 #include "io/png/PngLibraryGlue.h"
 #include "io/png/PngOutputPlan.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <string>
 #include <vector>
 
 namespace vellinor {
@@ -39,6 +41,33 @@ struct TPngTexts {
     }
 };
 
+// What a photo carries beyond its pixels: the ICC profile (iCCP), the EXIF
+// block (eXIf, the TIFF structure without its "Exif" header) and the XMP
+// packet (iTXt "XML:com.adobe.xmp").
+struct TPngMetadata {
+    std::vector<uint8_t> Icc;
+    std::vector<uint8_t> Exif;
+    std::string Xmp;
+    png_text XmpText{};
+
+    explicit TPngMetadata(TIOParamsVals& params) {
+        if (params.HasInputIcc() && params.GetInputIcc().Raw.size() >= 128)
+            Icc = params.GetInputIcc().Raw;
+        if (params.HasExif) {
+            const std::vector<uint8_t> block = BuildExifBlock(params);
+            constexpr size_t kHeader = 6; // "Exif", two zero bytes
+            if (block.size() > kHeader) Exif.assign(block.begin() + kHeader, block.end());
+        }
+        Xmp = params.XmpPacket;
+        XmpText.compression = PNG_ITXT_COMPRESSION_NONE;
+        XmpText.key = const_cast<char*>("XML:com.adobe.xmp");
+        XmpText.text = Xmp.data();
+        XmpText.itxt_length = Xmp.size();
+        XmpText.lang = const_cast<char*>("");
+        XmpText.lang_key = const_cast<char*>("");
+    }
+};
+
 // Plain values and pointers: the setjmp frame (RunWrite) reaches everything
 // with a destructor through these pointers into WritePngStream's frame.
 struct TPngWriteJob {
@@ -48,6 +77,7 @@ struct TPngWriteJob {
     TIOParamsVals* Params = nullptr;
     TIOProgressRec* Progress = nullptr;
     TPngTexts* Texts = nullptr;
+    TPngMetadata* Metadata = nullptr;
     std::vector<png_color>* Palette = nullptr;
     std::vector<uint8_t>* RowBuffer = nullptr;
 };
@@ -106,6 +136,17 @@ void WriteHeader(TPngWriteJob& job) {
         png_set_text(png, info, job.Texts->Chunks.data(),
                      static_cast<int>(job.Texts->Chunks.size()));
     }
+    TPngMetadata& metadata = *job.Metadata;
+    if (!metadata.Icc.empty()) {
+        // A profile libpng finds wrong is left out with a warning, not an error.
+        png_set_benign_errors(png, 1);
+        png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, metadata.Icc.data(),
+                     static_cast<png_uint_32>(metadata.Icc.size()));
+    }
+    if (!metadata.Exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.Exif.size()),
+                       metadata.Exif.data());
+    if (!metadata.Xmp.empty()) png_set_text(png, info, &metadata.XmpText, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlag(params.PngFilter));
     png_set_compression_level(png, std::clamp(params.PngCompression, 0, 9));
     png_set_compression_buffer_size(png, kCompressionBufferSize);
@@ -196,6 +237,7 @@ void WritePngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
         palette.push_back(png_color{c.r, c.g, c.b});
     std::vector<uint8_t> rowBuffer(static_cast<size_t>(plan.Source->Width()) * 4);
     TPngTexts texts(params.PngTextKeys, params.PngTextValues);
+    TPngMetadata metadata(params);
 
     TPngErrorContext errors;
     errors.Progress = &progress;
@@ -208,6 +250,7 @@ void WritePngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
     job.Params = &params;
     job.Progress = &progress;
     job.Texts = &texts;
+    job.Metadata = &metadata;
     job.Palette = &palette;
     job.RowBuffer = &rowBuffer;
     if (!RunWrite(&job)) RaiseCreateError();

@@ -1,0 +1,113 @@
+// What a photo carries beyond its pixels goes through `vellinor-cli stamp`:
+// a JPEG with EXIF (camera, lens, date, GPS), an ICC profile and XMP,
+// stamped to JPEG, TIFF and PNG, keeps each of them, as Pillow reads them.
+
+#include "cli/CliTest.h"
+#include "image/TIEBitmap.h"
+#include "io/IOMetadata.h"
+#include "io/TIEImageIO.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace vellinor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kXmp =
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:source=\"vellinor-test\"/>"
+    "</rdf:RDF></x:xmpmeta>";
+
+bool HavePillow() {
+    return fs::exists(kPython) &&
+           std::system((std::string(kPython) + " -c 'import PIL.ImageCms' 2>/dev/null").c_str()) ==
+               0;
+}
+
+class PhotoMetadataTest : public TCliTest {
+protected:
+    // Pillow's answer to a script about one file: its standard output.
+    std::string Pillow(const std::string& script, const std::string& file) {
+        const fs::path py = folder / "probe.py";
+        std::ofstream(py) << script;
+        const fs::path out = folder / "probe.txt";
+        const std::string command = std::string(kPython) + " " + Quoted(py.string()) + " " +
+                                    Quoted(file) + " > " + Quoted(out.string()) + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(out);
+        return ReadText(out);
+    }
+};
+
+TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow with ImageCms is not installed";
+    const fs::path icc = folder / "srgb.icc";
+    Pillow("import sys\nfrom PIL import ImageCms\n"
+           "open(sys.argv[1], 'wb').write(ImageCms.ImageCmsProfile("
+           "ImageCms.createProfile('sRGB')).tobytes())\n",
+           icc.string());
+    const std::string profile = ReadText(icc);
+    ASSERT_GT(profile.size(), 128u);
+
+    const std::string source = (folder / "photo.jpg").string();
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(480, 320, ie24RGB);
+        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(90, 120, 160))));
+        TIOParamsVals& p = io.Params();
+        p.HasExif = true;
+        p.ExifMake = "Vellinor Optics";
+        p.ExifModel = "Test Camera X100";
+        p.ExifLensModel = "Test Lens 50mm";
+        p.ExifDateTimeOriginal = "2024:05:06 07:08:09";
+        p.ExifGPSLatitudeRef = "N";
+        p.ExifGPSLatitude = {59, 20, 0};
+        p.XmpPacket = kXmp;
+        p.GetInputIcc().Raw.assign(profile.begin(), profile.end());
+        io.SaveFile(source);
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    const std::string probe =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1])\n"
+        "exif = im.getexif()\n"
+        "print('model=' + str(exif.get(0x0110)))\n"
+        "print('lens=' + str(exif.get_ifd(0x8769).get(0xA434)))\n"
+        "print('date=' + str(exif.get_ifd(0x8769).get(0x9003)))\n"
+        "print('gps=' + str(exif.get_ifd(0x8825).get(1)))\n"
+        "print('icc=' + str(len(im.info.get('icc_profile') or b'')))\n"
+        "xmp = im.info.get('XML:com.adobe.xmp') or ''\n"
+        "if not xmp and hasattr(im, 'applist'):\n"
+        "    for name, data in im.applist:\n"
+        "        if data.startswith(b'http://ns.adobe.com/xap/1.0/'): xmp = "
+        "data.decode('latin-1')\n"
+        "if not xmp and hasattr(im, 'tag_v2'):\n"
+        "    raw = im.tag_v2.get(700)\n"
+        "    xmp = raw.decode('latin-1') if isinstance(raw, bytes) else str(raw or '')\n"
+        "print('xmp=' + str('vellinor-test' in xmp))\n";
+    for (const char* extension : {".jpg", ".tif", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = (folder / (std::string("stamped") + extension)).string();
+        const TRun run = Run({"stamp", source, "-o", out});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::string seen = Pillow(probe, out);
+        const std::string expectations[] = {"model=Test Camera X100",
+                                            "lens=Test Lens 50mm",
+                                            "date=2024:05:06 07:08:09",
+                                            "gps=N",
+                                            "icc=" + std::to_string(profile.size()),
+                                            "xmp=True"};
+        for (const std::string& expected : expectations)
+            EXPECT_NE(seen.find(expected), std::string::npos)
+                << extension << ": " << expected << " not in\n"
+                << seen;
+    }
+}
+
+} // namespace
+} // namespace vellinor
