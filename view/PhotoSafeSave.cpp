@@ -8,8 +8,11 @@
 #include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
 #include "io/jpeg/JpegBlockPatch.h"
+#include "proc/VEduzoDeRivi.h"
 #include "view/UprightPicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +61,35 @@ bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhoto
     return true;
 }
 
+// The EXIF facts that describe the picture follow the picture: its size, and
+// a thumbnail made anew from it, as long on its longer side as the old one,
+// in the picture's aspect, laid out as the file stores it.
+void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientation) {
+    if (!params.HasExif) return;
+    const bool quarter = storedOrientation >= 5 && storedOrientation <= 8;
+    params.ExifPixelXDimension = quarter ? upright.Height() : upright.Width();
+    params.ExifPixelYDimension = quarter ? upright.Width() : upright.Height();
+    TIEBitmap* old = params.ExifThumbnail();
+    if (old == nullptr || old->IsVoid()) return;
+    const double side = std::max(old->Width(), old->Height());
+    const double scale = side / std::max(upright.Width(), upright.Height());
+    const int width = std::max(1, static_cast<int>(std::lround(upright.Width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(upright.Height() * scale)));
+    TIEBitmap thumbnail;
+    thumbnail.CopyFrom(upright);
+    thumbnail.DropAlphaPlane();
+    thumbnail.ConvertTo(ie24RGB);
+    VEduzoDeRivi resizer;
+    resizer.SetAttachedIEBitmap(&thumbnail);
+    resizer.Resample(width, height, rfTriangle);
+    if (thumbnail.Width() != width || thumbnail.Height() != height) {
+        params.FreeExifThumbnail(); // one that cannot be rebuilt goes
+        return;
+    }
+    if (storedOrientation != 1) ApplyOrientation(thumbnail, InverseOrientation(storedOrientation));
+    thumbnail.HandOver(params.GetExifThumbnail());
+}
+
 } // namespace
 
 TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path) {
@@ -92,7 +124,8 @@ TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const T
     if (jpegToJpeg && !options.Reencode &&
         SaveKeepingBlocks(io, fileName, source, outcome, refused))
         return outcome;
-    const TIOParamsVals& params = io.Params();
+    TIOParamsVals& params = io.Params();
+    RefreshExif(params, *io.IEBitmap(), source.StoredOrientation);
     SaveAsStored(io, fileName, source.StoredOrientation);
     if (io.AbortFlag) {
         outcome.Problem = io.AbortReason; // as the writer gave it, perhaps empty

@@ -2,7 +2,8 @@
 // Saving a stamped photo without degrading it: a JPEG saved as JPEG at its
 // own size keeps every block the stamp did not touch (the coefficient path);
 // otherwise a JPEG source is re-encoded at its own quality and chroma
-// sampling unless a quality was chosen. Either way the picture is saved as
+// sampling unless a quality was chosen, and its EXIF size and thumbnail
+// follow the new picture. Either way the picture is saved as
 // the file stored it (see UprightPicture.h), and the outcome says which way.
 
 #include <cstdint>

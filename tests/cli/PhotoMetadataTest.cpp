@@ -109,5 +109,46 @@ TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
     }
 }
 
+TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    const std::string source = (folder / "photo.jpg").string();
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(480, 320, ie24RGB);
+        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(90, 120, 160))));
+        TIOParamsVals& p = io.Params();
+        p.HasExif = true;
+        p.ExifModel = "Test Camera X100";
+        p.ExifPixelXDimension = 480;
+        p.ExifPixelYDimension = 320;
+        p.GetExifThumbnail().Setup(120, 80, ie24RGB);
+        io.SaveFile(source);
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    const std::string probe = "import sys\n"
+                              "from PIL import Image\n"
+                              "exif = Image.open(sys.argv[1]).getexif().get_ifd(0x8769)\n"
+                              "print('size=%s x %s' % (exif.get(0xA002), exif.get(0xA003)))\n";
+    for (const char* extension : {".jpg", ".png"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = (folder / (std::string("framed") + extension)).string();
+        const TRun run = Run({"stamp", source, "-o", out, "--frame"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(Pillow(probe, out).find("size=640 x 480"), std::string::npos) << extension;
+    }
+    TIEImageIO framed;
+    framed.LoadFile((folder / "framed.jpg").string());
+    ASSERT_FALSE(framed.AbortFlag);
+    const TIEBitmap* thumbnail = framed.Params().ExifThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->Width(), 120); // the old longer side
+    EXPECT_EQ(thumbnail->Height(), 90); // the framed picture's aspect, 4:3
+    // The thumbnail shows the new picture (the old one was black).
+    const TRGB middle = const_cast<TIEBitmap*>(thumbnail)->GetRGB(60, 45);
+    EXPECT_NEAR(middle.r, 90, 12);
+    EXPECT_NEAR(middle.g, 120, 12);
+    EXPECT_NEAR(middle.b, 160, 12);
+}
+
 } // namespace
 } // namespace vellinor
