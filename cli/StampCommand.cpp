@@ -16,6 +16,7 @@
 #include "vect/REzoreZuDidu.h"
 #include "view/MarkPresets.h"
 #include "view/PhotoSafeSave.h"
+#include "view/UprightPicture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +71,8 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
         return Failed("cannot read it: " + why);
     if (view.IsEmptyImage()) return Failed("the picture is empty");
     // Stamped as viewers show it, saved as it was stored.
-    const TPhotoSource source = CapturePhotoSource(io, file.Input);
+    const TPhotoSource source = CapturePhotoSource(
+        io, file.Input, SavedFormatOf(file.Output) == iofJPEG && !options.Reencode);
     view.Update();
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);
@@ -84,10 +86,8 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
 
     TPhotoSaveOptions save;
     save.Reencode = options.Reencode || !io.Params().JpegKeepBlocks;
-    for (const auto& [field, value] : options.Params) {
-        save.QualityChosen = save.QualityChosen || field == "JpegQuality";
-        save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";
-    }
+    for (const auto& [field, value] : options.Params)
+        save.NoteSetting(field);
     UseSourceQuality(io, file.Output, source, save);
     const TParamSnapshot asked = SnapshotParams(io.Params());
     const TPhotoSaveOutcome saved = SavePhoto(io, file.Output, source, save);

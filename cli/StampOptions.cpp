@@ -109,7 +109,8 @@ bool ParseParam(const std::string& assignment, TStampOptions& options, std::stri
     return true;
 }
 
-// A number with an optional suffix ("%", "px"); nullopt when it is not one.
+// A number followed by suffix ("%", "px", or "" for none); nullopt when it is
+// not one.
 std::optional<double> NumberWith(const std::string& text, const std::string& suffix) {
     if (text.size() <= suffix.size() ||
         text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -127,7 +128,7 @@ bool InRange(const std::optional<double>& v, double low, double high) {
 
 // Options that draw objects only.
 bool NeedsObjects(const TMarkDesign& d) {
-    return d.Tile || !d.LogoPath.empty() || d.Outline || std::fmod(d.Angle, 360.0) != 0;
+    return d.Tile || !d.LogoPath.empty() || d.Outline || !IsLevel(d.Angle);
 }
 
 // The mark options; true when a was one of them (error set when it was wrong).
@@ -175,13 +176,13 @@ bool ParseMarkOption(const std::string& a, const std::function<bool(std::string&
         if (a == "--logo-size") d.LogoSizePercent = *percent;
     } else if (a == "--opacity") {
         if (!value(text)) return false;
-        const std::optional<double> v = NumberWith(text + "%", "%");
+        const std::optional<double> v = NumberWith(text, "");
         if (!InRange(v, 0, 100) || *v != std::floor(*v))
             return error = "--opacity takes a whole number from 0 to 100, not " + text, false;
         d.Opacity = static_cast<int>(*v);
     } else if (a == "--angle") {
         if (!value(text)) return false;
-        const std::optional<double> v = NumberWith(text + "deg", "deg");
+        const std::optional<double> v = NumberWith(text, "");
         if (!InRange(v, -3600, 3600)) return error = "--angle takes degrees, not " + text, false;
         d.Angle = *v;
     } else if (a == "--tile") {

@@ -28,6 +28,7 @@
 #include "io/TIOParamsFields.h"
 #include "io/TemporaryFiles.h"
 #include "view/PhotoSafeSave.h"
+#include "view/UprightPicture.h"
 
 #include <cstdio>
 #include <exception>
@@ -68,7 +69,8 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);
-    const TPhotoSource source = CapturePhotoSource(io, in);
+    const TPhotoSource source =
+        CapturePhotoSource(io, in, SavedFormatOf(out) == iofJPEG && !reencode);
     TPhotoSaveOptions save;
     save.Reencode = reencode;
     for (const std::string& assignment : sets) {
@@ -77,8 +79,7 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
         const std::string field = assignment.substr(0, equals);
         const std::string why = SetParamChecked(io.Params(), field, assignment.substr(equals + 1));
         if (!why.empty()) return Fail("cannot set " + assignment + ": " + why);
-        save.QualityChosen = save.QualityChosen || field == "JpegQuality";
-        save.SamplingChosen = save.SamplingChosen || field == "JpegChromaSubsampling";
+        save.NoteSetting(field);
     }
     save.Reencode = save.Reencode || !io.Params().JpegKeepBlocks;
     UseSourceQuality(io, out, source, save);

@@ -10,7 +10,6 @@
 #include <QTranslator>
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 namespace vellinor {
 

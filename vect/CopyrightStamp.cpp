@@ -5,7 +5,6 @@
 
 #include "vect/CopyrightStamp.h"
 
-#include "io/TIEImageIO.h"
 #include "platform/Brush.h"
 #include "platform/Pen.h"
 #include "vect/MarkLogo.h"
@@ -32,16 +31,6 @@ int Round(double v) {
     return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
 }
 
-// The mark's text for the view's picture, its variables filled.
-std::string MarkTextFor(REzoreZuDidu& view, const std::string& text, const std::string& path,
-                        int width, int height) {
-    if (text.find('{') == std::string::npos && text.find('}') == std::string::npos) return text;
-    TIEImageIO* io = view.AttachedIO();
-    TIOParamsVals none;
-    return ExpandMarkVariables(
-        text, MarkFactsOf(io != nullptr ? io->Params() : none, path, width, height));
-}
-
 // A contrasting stroke: black around light text, white around dark.
 TColor OutlineColorFor(TColor text) {
     const int r = text & 0xFF, g = (text >> 8) & 0xFF, b = (text >> 16) & 0xFF;
@@ -57,21 +46,6 @@ struct TTextPlan {
     bool ClassicBox = false; // the box keeps the program's classic width rule
     bool FontFromBox = true; // the cell height follows the box
 };
-
-TMarkGeometryInput GeometryInput(const TStampSettings& settings, int width, int height,
-                                 const TFont& font, const std::vector<std::string>& lines,
-                                 bool objectMode) {
-    TMarkGeometryInput in;
-    in.PictureWidth = width;
-    in.PictureHeight = height;
-    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
-    in.InMargin = settings.CopyrightInMargin;
-    in.ObjectMode = objectMode;
-    in.Design = settings.Mark;
-    in.HasText = !(settings.Mark.LogoOnly && !settings.Mark.LogoPath.empty());
-    in.MeasureText = [font, lines](int h) { return MeasureTextBlock(font, lines, h); };
-    return in;
-}
 
 TFont MarkFont(const TStampSettings& settings) {
     TFont font = settings.Font;
@@ -99,16 +73,13 @@ bool PlanText(REzoreZuDidu& view, const TStampSettings& settings, TStampFeedback
         }
         logoAspect = double(plan.Logo->Width()) / std::max(1, plan.Logo->Height());
     }
-    const std::string text = settings.CopyrightText.empty()
-                                 ? std::string(stamptexts::kObjectFallbackLine)
-                                 : settings.CopyrightText;
-    plan.Text = MarkTextFor(view, text, settings.FilePath, width, height);
+    plan.Text = MarkTextOf(view, settings);
     plan.Lines = MarkLines(plan.Text);
     TMarkGeometryInput in =
-        GeometryInput(settings, width, height, MarkFont(settings), plan.Lines, true);
+        MarkGeometryInputOf(settings, width, height, true, MarkFont(settings), plan.Lines);
     in.LogoAspect = logoAspect;
     plan.Geometry = ComputeMarkGeometry(in);
-    const bool level = std::fmod(d.Angle, 360.0) == 0;
+    const bool level = IsLevel(d.Angle);
     plan.FontFromBox = level;
     plan.ClassicBox = level && plan.Lines.size() == 1 && !plan.Logo &&
                       AnchorColumn(EffectiveAnchor(d, settings.CopyrightInMargin)) == 0;
@@ -294,8 +265,9 @@ bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
 
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
     const TIEBitmap& picture = view.CurrentBitmap();
-    const std::string text = MarkTextFor(view, settings.CopyrightText, settings.FilePath,
-                                         picture.Width(), picture.Height());
+    const std::string text =
+        FillMarkVariables(settings.CopyrightText, view.AttachedIO(), settings.FilePath,
+                          picture.Width(), picture.Height());
     auto apply = [&](int hobj) {
         TVectShape& s = view.Shape(hobj);
         if (hobj >= 0 && s.Kind != vkText) return;
@@ -331,8 +303,8 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
         TStampSettings one = settings;
         one.Mark.LogoPath.clear();
         const std::vector<std::string> lines = MarkLines(*s.Text);
-        TMarkGeometryInput in = GeometryInput(one, width, height, MarkFont(settings), lines, true);
-        in.FrameBorder = border;
+        TMarkGeometryInput in =
+            MarkGeometryInputOf(one, width, height, true, MarkFont(settings), lines);
         const TMarkGeometry g = ComputeMarkGeometry(in);
         const TRect& box = g.TextBox;
         if (box.IsEmpty()) continue;
@@ -340,8 +312,7 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
         s.Top = box.Top;
         s.Right = box.Right - 1;
         s.Bottom = box.Bottom - 1;
-        if (s.Font)
-            s.Font->lfHeight = std::fmod(settings.Mark.Angle, 360.0) == 0 ? 0 : g.LineHeight;
+        if (s.Font) s.Font->lfHeight = IsLevel(settings.Mark.Angle) ? 0 : g.LineHeight;
     }
     if (view.SelectedCount() > 0) view.Update();
 }
@@ -351,7 +322,8 @@ std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings) {
     const std::string text = settings.CopyrightText.empty()
                                  ? std::string(stamptexts::kObjectFallbackLine)
                                  : settings.CopyrightText;
-    return MarkTextFor(view, text, settings.FilePath, picture.Width(), picture.Height());
+    return FillMarkVariables(text, view.AttachedIO(), settings.FilePath, picture.Width(),
+                             picture.Height());
 }
 
 void MergeCopyright(REzoreZuDidu& view, bool antialias) {

@@ -11,6 +11,7 @@
 
 #include "vect/ShapeDrawing.h"
 #include "vect/TIECanvas.h"
+#include "view/MarkText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,17 +30,6 @@ int Trunc(double v) {
 
 int RoundHalfEven(double v) {
     return static_cast<int>(std::nearbyint(std::clamp(v, -2e9, 2e9)));
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else
-            lines.back() += c;
-    }
-    return lines;
 }
 
 } // namespace
@@ -106,7 +96,7 @@ void REzoreZuDidu::LayoutText(TIECanvas& canvas, TVectShape& s, int hobj, int x1
 // the box and turned about the box's middle by the escapement.
 void REzoreZuDidu::LayoutLines(TIECanvas& canvas, TVectShape& s, TLogFontA lf, int x1, int y1,
                                int x2, int y2, bool alphaPass) {
-    const std::vector<std::string> lines = SplitLines(*s.Text);
+    const std::vector<std::string> lines = MarkLines(*s.Text);
     const int count = static_cast<int>(lines.size());
     const bool cellFromBox = s.Font == nullptr || s.Font->lfHeight == 0;
     if (cellFromBox) lf.lfHeight = std::max(1, (y2 - y1) / count);

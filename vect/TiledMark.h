@@ -52,7 +52,6 @@ public:
     std::unique_ptr<TIEVCustomShape> Clone() const override;
     void Draw(TIECanvas& canvas, const TRect& box, bool alphaPass) override;
     bool ComposesItself() const override { return true; }
-    const TMarkPatch& Patch() const { return *fPatch; }
 
 private:
     std::shared_ptr<const TMarkPatch> fPatch;

@@ -4,6 +4,7 @@
 // classic mark: on a picture whose shorter side is 800 pixels, exactly the
 // fixed geometry the program has always used.
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ struct TMarkDesign {
 
     friend bool operator==(const TMarkDesign&, const TMarkDesign&) = default;
 };
+
+// Turned by whole turns only: the text lies level.
+inline bool IsLevel(double angleDegrees) {
+    return std::fmod(angleDegrees, 360.0) == 0;
+}
 
 // The classic placement of the two modes.
 TMarkAnchor EffectiveAnchor(const TMarkDesign& design, bool inMargin);

@@ -6,6 +6,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
+#include "view/Stamping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +75,33 @@ TTextBlockSize MeasureTextBlock(const TFont& font, const std::vector<std::string
 }
 
 TTextBlockSize TurnedBlock(TTextBlockSize block, double angleDegrees) {
-    if (std::fmod(angleDegrees, 360.0) == 0) return block;
+    if (IsLevel(angleDegrees)) return block;
     const double t = angleDegrees * 3.14159265358979323846 / 180;
     const double c = std::abs(std::cos(t)), s = std::abs(std::sin(t));
     return {static_cast<int>(std::ceil(c * block.Width + s * block.Height - 1e-9)),
             static_cast<int>(std::ceil(s * block.Width + c * block.Height - 1e-9))};
+}
+
+TMarkGeometryInput MarkGeometryInputOf(const TStampSettings& settings, int width, int height,
+                                       bool objectMode, const TFont& font,
+                                       std::vector<std::string> lines) {
+    TMarkGeometryInput in;
+    in.PictureWidth = width;
+    in.PictureHeight = height;
+    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
+    in.InMargin = settings.CopyrightInMargin;
+    in.ObjectMode = objectMode;
+    in.Design = settings.Mark;
+    if (!objectMode) {
+        in.Design.Angle = 0;
+        in.Design.LogoPath.clear();
+    }
+    in.HasText = !(in.Design.LogoOnly && !in.Design.LogoPath.empty());
+    const int sign = objectMode ? 1 : -1;
+    in.MeasureText = [font, lines = std::move(lines), sign](int h) {
+        return MeasureTextBlock(font, lines, sign * h);
+    };
+    return in;
 }
 
 TMarkGeometry ComputeMarkGeometry(const TMarkGeometryInput& in) {

@@ -48,6 +48,15 @@ struct TMarkGeometry {
 
 TMarkGeometry ComputeMarkGeometry(const TMarkGeometryInput& input);
 
+struct TStampSettings;
+// The input of a stamping with these settings on a width x height picture
+// (before the frame): the lines measured in font at the cell height (object
+// mode) or the character height (direct mode, which draws level text
+// without a logo).
+TMarkGeometryInput MarkGeometryInputOf(const TStampSettings& settings, int width, int height,
+                                       bool objectMode, const TFont& font,
+                                       std::vector<std::string> lines);
+
 // The unturned block of lines in a font at a height value (positive: the
 // cell, negative: the characters): one line is as high as the value says,
 // several lines are the drawn line pitch apart.

@@ -2,6 +2,7 @@
 
 #include "view/MarkText.h"
 
+#include "io/TIEImageIO.h"
 #include "io/TIOParamsVals.h"
 
 #include <ctime>
@@ -96,6 +97,14 @@ std::string ExpandMarkVariables(std::string_view text, const TMarkFacts& facts) 
         out += c;
     }
     return out;
+}
+
+std::string FillMarkVariables(std::string_view text, const TIEImageIO* io, const std::string& path,
+                              int width, int height) {
+    if (text.find_first_of("{}") == std::string_view::npos) return std::string(text);
+    const TIOParamsVals none;
+    return ExpandMarkVariables(
+        text, MarkFactsOf(io != nullptr ? io->Params() : none, path, width, height));
 }
 
 std::string UnescapeLineBreaks(std::string_view text) {

@@ -9,6 +9,7 @@
 
 namespace vellinor {
 
+class TIEImageIO;
 class TIOParamsVals;
 
 // What the variables stand for, for one picture.
@@ -25,6 +26,11 @@ TMarkFacts MarkFactsOf(const TIOParamsVals& params, const std::string& filePath,
 
 // Unknown or empty variables become empty text; a "{" without its "}" stays.
 std::string ExpandMarkVariables(std::string_view text, const TMarkFacts& facts);
+
+// The text with its variables filled for the picture io read from path
+// (no EXIF facts without io).
+std::string FillMarkVariables(std::string_view text, const TIEImageIO* io, const std::string& path,
+                              int width, int height);
 
 // "\n" typed as two characters becomes a line break (the command line's way).
 std::string UnescapeLineBreaks(std::string_view text);

@@ -22,8 +22,7 @@ namespace vellinor {
 namespace {
 
 bool IsJpegName(const std::string& fileName) {
-    return TIEImageIO::SaveFormatOfExtension(
-               std::filesystem::path(fileName).extension().string()) == iofJPEG;
+    return SavedFormatOf(fileName) == iofJPEG;
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
@@ -35,16 +34,10 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 // reason in refused) when the path does not apply.
 bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                        TPhotoSaveOutcome& outcome, std::string& refused) {
-    TIEBitmap& upright = *io.IEBitmap();
-    TIEBitmap turned;
-    const TIEBitmap* stored = &upright;
-    if (source.StoredOrientation != 1) {
-        turned.CopyFrom(upright);
-        ApplyOrientation(turned, InverseOrientation(source.StoredOrientation));
-        stored = &turned;
-    }
+    TIEBitmap& picture = *io.IEBitmap();
+    const TTurnedAsStored stored(picture, source.StoredOrientation);
     const TJpegBlockPatchResult patch =
-        PatchJpegBlocks({source.JpegBytes, source.Decoded.get(), stored});
+        PatchJpegBlocks({source.JpegBytes, source.Decoded.get(), &picture});
     if (!patch.Done) {
         refused = patch.Reason;
         return false;
@@ -92,7 +85,7 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
 
 } // namespace
 
-TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path) {
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, bool keepDecoded) {
     TPhotoSource source;
     TIEBitmap* picture = io.IEBitmap();
     if (io.Params().FileFormat == iofJPEG && picture != nullptr && !picture->IsVoid() &&
@@ -101,8 +94,10 @@ TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path) {
         const TJpegSourceFacts facts = ReadJpegSourceFacts(source.JpegBytes);
         source.Quality = facts.Quality;
         source.ChromaSubsampling = facts.ChromaSubsampling;
-        source.Decoded = std::make_shared<TIEBitmap>();
-        source.Decoded->CopyFrom(*picture);
+        if (keepDecoded) {
+            source.Decoded = std::make_shared<TIEBitmap>();
+            source.Decoded->CopyFrom(*picture);
+        }
     }
     source.StoredOrientation = TurnUpright(io);
     return source;

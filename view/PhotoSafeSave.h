@@ -27,13 +27,20 @@ struct TPhotoSource {
 };
 
 // Right after loading path into io: notes the source and turns the picture
-// upright for stamping.
-TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path);
+// upright for stamping. keepDecoded: the decoded picture is kept for the
+// blocks-kept save (false when the output will not be a JPEG saved so).
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, bool keepDecoded = true);
 
 struct TPhotoSaveOptions {
     bool Reencode = false;       // a full encode even where blocks could be kept
     bool QualityChosen = false;  // the user set the JPEG quality
     bool SamplingChosen = false; // the user set the chroma sampling
+
+    // A writer setting the user gave by name (--set Field=value).
+    void NoteSetting(const std::string& field) {
+        QualityChosen = QualityChosen || field == "JpegQuality";
+        SamplingChosen = SamplingChosen || field == "JpegChromaSubsampling";
+    }
 };
 
 struct TPhotoSaveOutcome {

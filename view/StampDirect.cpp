@@ -3,7 +3,6 @@
 // and place and with its opacity.
 
 #include "image/TIEBitmap.h"
-#include "io/TIEImageIO.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "proc/VEduzoDeRivi.h"
@@ -26,22 +25,6 @@ namespace {
 TCanvas* TextSurface(DOrevaDeVeri& view) {
     if (TPlatformBitmap* face = view.LegacyVclBitmap()) return &face->Canvas();
     return view.CurrentBitmap().DrawingCanvas();
-}
-
-// The size and place of the line for this picture.
-TMarkGeometry DirectGeometry(const TStampSettings& settings, int width, int height,
-                             const TFont& font, const std::vector<std::string>& lines) {
-    TMarkGeometryInput in;
-    in.PictureWidth = width;
-    in.PictureHeight = height;
-    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
-    in.InMargin = settings.CopyrightInMargin;
-    in.ObjectMode = false;
-    in.Design = settings.Mark;
-    in.Design.Angle = 0;
-    in.Design.LogoPath.clear();
-    in.MeasureText = [&](int h) { return MeasureTextBlock(font, lines, -h); };
-    return ComputeMarkGeometry(in);
 }
 
 // The lines one under the other from the box's top left, each left-aligned
@@ -78,14 +61,13 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     const int width = view.CurrentBitmap().Width(), height = view.CurrentBitmap().Height();
     const bool fallback = settings.CopyrightText.empty();
     const std::string typed = fallback ? stamptexts::kDirectFallbackLine : settings.CopyrightText;
-    TIEImageIO* io = view.AttachedIO();
-    const TIOParamsVals none;
-    const std::vector<std::string> lines = MarkLines(ExpandMarkVariables(
-        typed, MarkFactsOf(io != nullptr ? io->Params() : none, settings.FilePath, width, height)));
+    const std::vector<std::string> lines =
+        MarkLines(FillMarkVariables(typed, view.AttachedIO(), settings.FilePath, width, height));
     TFont font;
     font.Name = settings.Mark.FontFace.empty() ? "Times New Roman" : settings.Mark.FontFace;
     font.Style = settings.Font.Style + fsBold + fsItalic;
-    const TMarkGeometry geometry = DirectGeometry(settings, width, height, font, lines);
+    const TMarkGeometry geometry =
+        ComputeMarkGeometry(MarkGeometryInputOf(settings, width, height, false, font, lines));
     font.Height = -geometry.LineHeight;
 
     StampFirstSteps(view, settings, feedback);

@@ -16,22 +16,16 @@ bool Turns(int orientation) {
     return orientation >= 2 && orientation <= 8;
 }
 
-// Turns the picture even when an exception leaves the save half done.
-class TTurnedFor {
-public:
-    TTurnedFor(TIEBitmap& bitmap, int orientation) : fBitmap(bitmap), fOrientation(orientation) {
-        ApplyOrientation(fBitmap, InverseOrientation(fOrientation));
-    }
-    ~TTurnedFor() { ApplyOrientation(fBitmap, fOrientation); }
-    TTurnedFor(const TTurnedFor&) = delete;
-    TTurnedFor& operator=(const TTurnedFor&) = delete;
-
-private:
-    TIEBitmap& fBitmap;
-    int fOrientation;
-};
-
 } // namespace
+
+TTurnedAsStored::TTurnedAsStored(TIEBitmap& bitmap, int storedOrientation)
+    : fBitmap(bitmap), fOrientation(storedOrientation) {
+    if (Turns(fOrientation)) ApplyOrientation(fBitmap, InverseOrientation(fOrientation));
+}
+
+TTurnedAsStored::~TTurnedAsStored() {
+    if (Turns(fOrientation)) ApplyOrientation(fBitmap, fOrientation);
+}
 
 int TurnUpright(TIEImageIO& io) {
     TIOParamsVals& params = io.Params();
@@ -51,9 +45,12 @@ int InverseOrientation(int orientation) {
     return orientation;
 }
 
+TIOFormatId SavedFormatOf(const std::string& fileName) {
+    return TIEImageIO::SaveFormatOfExtension(std::filesystem::path(fileName).extension().string());
+}
+
 bool KeepsOrientationTag(const std::string& fileName) {
-    const TIOFormatId format =
-        TIEImageIO::SaveFormatOfExtension(std::filesystem::path(fileName).extension().string());
+    const TIOFormatId format = SavedFormatOf(fileName);
     return format == iofJPEG || format == iofTIFF;
 }
 
@@ -76,7 +73,7 @@ void SaveAsStored(TIEImageIO& io, const std::string& fileName, int storedOrienta
     const bool hadExif = params.HasExif;
     params.HasExif = true;
     {
-        const TTurnedFor stored(*bitmap, storedOrientation);
+        const TTurnedAsStored stored(*bitmap, storedOrientation);
         io.SaveFile(fileName);
     }
     params.HasExif = hadExif;

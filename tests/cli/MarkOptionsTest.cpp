@@ -147,6 +147,31 @@ TEST_F(MarkOptionsTest, TilesReachEveryCellOfThePicture) {
     }
 }
 
+TEST_F(MarkOptionsTest, AnOutlineAndAnotherFaceChangeTheGlyphs) {
+    const std::string in = Picture("p.png", 1000, 800);
+    auto level = Stamp(in, {"--no-shadow", "--size", "8%"}, "plain.png");
+    TIEBitmap& plain = *level->IEBitmap();
+    // Yellow text gets a black stroke, which plain text has nowhere.
+    auto outlined = Stamp(in, {"--outline", "--size", "8%"}, "outlined.png");
+    TIEBitmap& stroked = *outlined->IEBitmap();
+    int blackPlain = 0, blackStroked = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            blackPlain += plain.GetRGB(x, y) == MakeRGB(0, 0, 0) ? 1 : 0;
+            blackStroked += stroked.GetRGB(x, y) == MakeRGB(0, 0, 0) ? 1 : 0;
+        }
+    EXPECT_EQ(blackPlain, 0);
+    EXPECT_GT(blackStroked, 200);
+    // Another face draws other glyphs.
+    auto sans = Stamp(in, {"--no-shadow", "--size", "8%", "--font", "DejaVu Sans"}, "sans.png");
+    TIEBitmap& other = *sans->IEBitmap();
+    int differ = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1000; ++x)
+            differ += plain.GetRGB(x, y) == other.GetRGB(x, y) ? 0 : 1;
+    EXPECT_GT(differ, 500);
+}
+
 TEST_F(MarkOptionsTest, ATurnedMarkIsTallerThanWide) {
     const std::string in = Picture("p.png", 1000, 800);
     const TInk level = InkOf(*Stamp(in, {"--no-shadow"}, "level.png")->IEBitmap());
@@ -297,46 +322,16 @@ TEST_F(MarkOptionsTest, WrongMarkOptionsAreRefusedWithTheirRange) {
 TEST_F(MarkOptionsTest, TheHelpListsEveryOptionOfTheCommand) {
     const TRun help = Run({"stamp", "--help"});
     ASSERT_EQ(help.Status, 0);
-    for (const char* option : {"-o",
-                               "--out-dir",
-                               "--format",
-                               "--set",
-                               "--jobs",
-                               "--allow-partial",
-                               "--reencode",
-                               "--text",
-                               "--color",
-                               "--font",
-                               "--center-lines",
-                               "--no-shadow",
-                               "--outline",
-                               "--no-antialias",
-                               "--size",
-                               "--fixed-pixels",
-                               "--position",
-                               "--margin",
-                               "--no-margin",
-                               "--opacity",
-                               "--angle",
-                               "--tile",
-                               "--spacing",
-                               "--frame",
-                               "--logo",
-                               "--logo-size",
-                               "--logo-only",
-                               "--direct",
-                               "--preset",
-                               "--save-preset",
-                               "--settings",
-                               "{year}",
-                               "{date}",
-                               "{artist}",
-                               "{copyright}",
-                               "{camera}",
-                               "{lens}",
-                               "{filename}",
-                               "{width}",
-                               "{height}"}) {
+    for (const char* option : {"-o",         "--out-dir",       "--format",       "--set",
+                               "--jobs",     "--allow-partial", "--reencode",     "--text",
+                               "--color",    "--font",          "--center-lines", "--no-shadow",
+                               "--outline",  "--no-antialias",  "--size",         "--fixed-pixels",
+                               "--position", "--margin",        "--no-margin",    "--opacity",
+                               "--angle",    "--tile",          "--spacing",      "--frame",
+                               "--logo",     "--logo-size",     "--logo-only",    "--direct",
+                               "--preset",   "--save-preset",   "--settings",     "{year}",
+                               "{date}",     "{artist}",        "{copyright}",    "{camera}",
+                               "{lens}",     "{filename}",      "{width}",        "{height}"}) {
         // The option as a word of its own.
         bool listed = false;
         for (size_t at = help.Out.find(option); at != std::string::npos && !listed;

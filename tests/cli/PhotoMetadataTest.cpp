@@ -8,6 +8,7 @@
 #include "io/TIEImageIO.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -41,6 +42,19 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(out);
         return ReadText(out);
     }
+
+    // A 480 x 320 JPEG photo whose record first takes what describe adds.
+    std::string Photo(const std::function<void(TIOParamsVals&)>& describe) {
+        const std::string path = (folder / "photo.jpg").string();
+        TIEImageIO io;
+        io.IEBitmap()->Setup(480, 320, ie24RGB);
+        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(90, 120, 160))));
+        io.Params().HasExif = true;
+        describe(io.Params());
+        io.SaveFile(path);
+        EXPECT_FALSE(io.AbortFlag);
+        return path;
+    }
 };
 
 TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
@@ -53,13 +67,7 @@ TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
     const std::string profile = ReadText(icc);
     ASSERT_GT(profile.size(), 128u);
 
-    const std::string source = (folder / "photo.jpg").string();
-    {
-        TIEImageIO io;
-        io.IEBitmap()->Setup(480, 320, ie24RGB);
-        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(90, 120, 160))));
-        TIOParamsVals& p = io.Params();
-        p.HasExif = true;
+    const std::string source = Photo([&](TIOParamsVals& p) {
         p.ExifMake = "Vellinor Optics";
         p.ExifModel = "Test Camera X100";
         p.ExifLensModel = "Test Lens 50mm";
@@ -68,9 +76,7 @@ TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
         p.ExifGPSLatitude = {59, 20, 0};
         p.XmpPacket = kXmp;
         p.GetInputIcc().Raw.assign(profile.begin(), profile.end());
-        io.SaveFile(source);
-        ASSERT_FALSE(io.AbortFlag);
-    }
+    });
     const std::string probe =
         "import sys\n"
         "from PIL import Image\n"
@@ -111,20 +117,12 @@ TEST_F(PhotoMetadataTest, ExifIccAndXmpSurviveStampingToJpegTiffAndPng) {
 
 TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
     if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
-    const std::string source = (folder / "photo.jpg").string();
-    {
-        TIEImageIO io;
-        io.IEBitmap()->Setup(480, 320, ie24RGB);
-        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(90, 120, 160))));
-        TIOParamsVals& p = io.Params();
-        p.HasExif = true;
+    const std::string source = Photo([](TIOParamsVals& p) {
         p.ExifModel = "Test Camera X100";
         p.ExifPixelXDimension = 480;
         p.ExifPixelYDimension = 320;
         p.GetExifThumbnail().Setup(120, 80, ie24RGB);
-        io.SaveFile(source);
-        ASSERT_FALSE(io.AbortFlag);
-    }
+    });
     const std::string probe = "import sys\n"
                               "from PIL import Image\n"
                               "exif = Image.open(sys.argv[1]).getexif().get_ifd(0x8769)\n"
