@@ -447,6 +447,10 @@ bool TIEImageIO::DoPreviews(TIOPreviewsPages pages) {
     if (!dialog) return false;
     if (OnIOPreview) OnIOPreview(*this, *dialog);
     const bool confirmed = dialog->Execute();
+    if (const std::optional<bool> locked = dialog->LockPreviewState()) {
+        PreviewsParams = static_cast<uint8_t>(*locked ? PreviewsParams | ioppDefaultLockPreview
+                                                      : PreviewsParams & ~ioppDefaultLockPreview);
+    }
     dialog.reset();
     RefreshTarget();
     return confirmed;

@@ -151,6 +151,22 @@ inline constexpr const char* kMarkLinesHint = "版权文本中的 \\n 表示换�
                                               "{copyright} {camera} {lens} {filename} {width} "
                                               "{height} 取自照片。";
 
+// Unmerged marks: what is asked before they would be lost.
+inline constexpr const char* kUnmergedCaption = "未合并的标记";
+inline constexpr const char* kSaveUnmerged = "图片上的标记还没有合并。";
+inline constexpr const char* kMergeThenSave = "合并后保存";
+inline constexpr const char* kSaveWithoutMark = "不带标记保存";
+inline constexpr const char* kCancel = "取消";
+inline constexpr const char* kCloseUnmerged = "图片上的标记还没有合并,关闭窗口会丢失它。";
+inline constexpr const char* kKeepWorking = "继续编辑";
+inline constexpr const char* kLoadUnmerged = "图片上的标记还没有合并,打开另一张图片会丢弃它。";
+inline constexpr const char* kDiscardMark = "丢弃标记";
+inline constexpr const char* kStayOnPicture = "留在此图片";
+
+// Undo and redo.
+inline constexpr const char* kUndo = "撤销";
+inline constexpr const char* kRedo = "重做";
+
 // Item 0 of the selection group while a zoom is known.
 inline constexpr const char* kZoomItemPrefix = "放大 (";
 } // namespace texts

@@ -1,6 +1,8 @@
 #include "shell/SavePictureDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <initializer_list>
 
 namespace vellinor {
 
@@ -15,10 +17,19 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         const QStringList filters = QtNameFilters(QString::fromLatin1(kSavePictureFilter));
         dialog.setNameFilters(filters);
-        dialog.setDefaultSuffix(QString::fromLatin1(kSavePictureDefaultExt).mid(1));
-        if (!fFolder.isEmpty()) dialog.setDirectory(fFolder);
-        dialog.selectNameFilter(filters.value(fFilterIndex - 1));
-        dialog.selectFile(QString()); // the name field starts empty every time
+        const int row = SuggestedRow > 0 ? SuggestedRow : fFilterIndex;
+        const QString folder = !SuggestedFolder.isEmpty() ? SuggestedFolder : fFolder;
+        if (!folder.isEmpty()) dialog.setDirectory(folder);
+        dialog.selectNameFilter(filters.value(row - 1));
+        // A name typed without extension gets the chosen filter's.
+        auto suffixOfFilter = [&dialog, filters](const QString& filter) {
+            const QString ext = ExtensionOfFilterRow(int(filters.indexOf(filter)) + 1);
+            dialog.setDefaultSuffix(
+                ext.isEmpty() ? QString::fromLatin1(kSavePictureDefaultExt).mid(1) : ext);
+        };
+        suffixOfFilter(filters.value(row - 1));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffixOfFilter);
+        dialog.selectFile(SuggestedName);
         // No places bar.
         if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
@@ -59,6 +70,56 @@ TIOPreviewsPages OptionsPageOfFilterRow(int row) {
                                                   ppgPng, ppgTiff, ppgJpeg2000};
     if (row < 1 || row > int(std::size(kPages))) return 0;
     return kPages[row - 1];
+}
+
+namespace {
+
+struct TRowExtensions {
+    int Row;
+    const char* Written; // what the row's files are called
+    std::initializer_list<const char*> Read;
+};
+
+const TRowExtensions kRowExtensions[] = {
+    {1, "gif", {"gif"}},
+    {2, "jpg", {"jpg", "jpeg", "jpe", "jfif"}},
+    {3, "bmp", {"bmp", "dib"}},
+    {4, "pcx", {"pcx"}},
+    {5, "png", {"png"}},
+    {6, "tif", {"tif", "tiff"}},
+    {7, "jp2", {"jp2", "j2k", "jpc", "j2c"}},
+};
+
+constexpr int kPngRow = 5;
+
+} // namespace
+
+int FilterRowOfExtension(const QString& extension) {
+    const QString lower = extension.toLower();
+    for (const TRowExtensions& row : kRowExtensions)
+        for (const char* ext : row.Read)
+            if (lower == QLatin1String(ext)) return row.Row;
+    return 0;
+}
+
+QString ExtensionOfFilterRow(int row) {
+    for (const TRowExtensions& entry : kRowExtensions)
+        if (entry.Row == row) return QString::fromLatin1(entry.Written);
+    return {};
+}
+
+TSaveSuggestion SuggestSaveOf(const QString& source) {
+    const QFileInfo file(source);
+    TSaveSuggestion suggestion;
+    if (source.isEmpty()) return suggestion;
+    suggestion.Folder = file.absolutePath();
+    suggestion.Row = FilterRowOfExtension(file.suffix());
+    if (suggestion.Row == 0) suggestion.Row = kPngRow;
+    // Its own extension when it has one the row writes (photo.jpeg stays .jpeg).
+    const QString ext =
+        FilterRowOfExtension(file.suffix()) != 0 ? file.suffix() : ExtensionOfFilterRow(kPngRow);
+    suggestion.Name = file.completeBaseName() + QStringLiteral("-marked.") + ext;
+    return suggestion;
 }
 
 } // namespace vellinor

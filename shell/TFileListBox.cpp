@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileIconProvider>
+#include <QScrollBar>
 
 namespace vellinor {
 
@@ -50,6 +51,23 @@ bool TFileListBox::SelectFile(const QString& name) {
         }
     }
     return false;
+}
+
+void TFileListBox::ShowSelected(const QString& name) {
+    fFilling = true;
+    setCurrentRow(-1);
+    SelectFile(name);
+    fFilling = false;
+}
+
+void TFileListBox::Refresh() {
+    const QListWidgetItem* selected = currentItem();
+    const QString name = selected ? selected->text() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    const QString folder = fDirectory; // SetDirectory starts by forgetting it
+    SetDirectory(folder);
+    ShowSelected(name);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 } // namespace vellinor

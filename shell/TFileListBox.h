@@ -26,6 +26,12 @@ public:
     QString FileName() const;
     // Selects the entry of that name (without folder); false when absent.
     bool SelectFile(const QString& name);
+    // Marks the entry of that name (none for an absent name) without a Change:
+    // the list shows what is loaded.
+    void ShowSelected(const QString& name);
+    // Lists the folder again (a file was saved into it); the selection stays,
+    // without a Change.
+    void Refresh();
 
 signals:
     // The user selected an entry.

@@ -363,6 +363,10 @@ void TIOPreviewsForm::showEvent(QShowEvent* event) {
     if (fModel->LockPreview()) fModel->Preview();
 }
 
+std::optional<bool> TIOPreviewsForm::LockPreviewState() const {
+    return fModel->LockPreview();
+}
+
 void InstallPreviewsForm() {
     SetPreviewsDialogFactory([](const TIEPreviewsSetup& setup) {
         return std::unique_ptr<TIEPreviewsDialog>(

@@ -36,6 +36,7 @@ public:
     // TIEPreviewsDialog
     std::string Caption() const override;
     bool Execute() override;
+    std::optional<bool> LockPreviewState() const override;
 
     TPreviewsModel& Model() { return *fModel; }
     DOrevaDeVeri& SourceView() { return fSourceView; }

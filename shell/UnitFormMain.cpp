@@ -32,6 +32,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -99,12 +100,15 @@ T* Named(T* widget, const char* name) {
 
 TFormMain::TFormMain(std::string settingsPath, QWidget* parent)
     : QMainWindow(parent), fSettingsPath(std::move(settingsPath)),
-      fImageVect(std::make_unique<REzoreZuDidu>()) {
+      fImageVect(std::make_unique<REzoreZuDidu>()),
+      fHistory(std::make_unique<TEditHistory>(*fImageVect)) {
     setObjectName(QStringLiteral("FormMain"));
     SavePictureDialog1 = CreateSavePictureDialog();
     ReportError = [](const QString& message) {
         QMessageBox::critical(nullptr, Text(kProgramName), message);
     };
+    AskUnmerged = [this](TUnmergedQuestion question) { return AskInMessageBox(question); };
+    setAcceptDrops(true);
     BuildControls();
     ApplyDesignTexts();
     // Design-time state: centred, 896 x 696, key preview on; the window state
@@ -160,6 +164,10 @@ void TFormMain::BuildControls() {
     view.OnClick = [this](DOrevaDeVeri&) { ImageVectClick(); };
     view.OnProgress = [this](DOrevaDeVeri&, int per) { ImageVectProgress(per); };
     view.OnVectorialChanged = [this](REzoreZuDidu&) { ImageVectVectorialChanged(); };
+    view.OnBeforeShapesEdit = [this](REzoreZuDidu&) { fHistory->Record("edit", false); };
+    view.OnDeactivateTextEdit = [this](REzoreZuDidu&, int hobj) { TextEditEnded(hobj); };
+    fHistory->OnChange = [this] { UpdateUndoButtons(); };
+    BuildShortcuts();
 }
 
 QWidget* TFormMain::BuildLeftColumn() {
@@ -281,6 +289,14 @@ QWidget* TFormMain::BuildBottomStrip() {
     Button3 = Named(new QPushButton(strip), "Button3");
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     layout->addWidget(Button3);
+    ButtonUndo = Named(new QPushButton(strip), "ButtonUndo");
+    ButtonRedo = Named(new QPushButton(strip), "ButtonRedo");
+    connect(ButtonUndo, &QPushButton::clicked, this, [this] { ButtonUndoClick(); });
+    connect(ButtonRedo, &QPushButton::clicked, this, [this] { ButtonRedoClick(); });
+    ButtonUndo->setEnabled(false);
+    ButtonRedo->setEnabled(false);
+    layout->addWidget(ButtonUndo);
+    layout->addWidget(ButtonRedo);
     layout->addStretch(1);
 
     auto* notes = new QVBoxLayout;
@@ -496,6 +512,9 @@ void TFormMain::ApplyInterfaceTexts() {
     ButtonHomePage->setText(Text(texts::kHomePageButton));
     Label2->setText(Text(texts::kNote1));
     Label3->setText(Text(texts::kNote2));
+    ButtonUndo->setText(Text(texts::kUndo));
+    ButtonRedo->setText(Text(texts::kRedo));
+    ApplyShortcutHints();
 }
 
 void TFormMain::FormCreate() {
@@ -518,13 +537,13 @@ void TFormMain::ReadSettings() {
     move(x(), ini.ReadInteger(kSettingsSection, kKeyTop, 0));
     resize(ini.ReadInteger(kSettingsSection, kKeyWidth, screen.width()), height());
     resize(width(), ini.ReadInteger(kSettingsSection, kKeyHeight, screen.height()));
-    // A window placed where no screen shows it could not be reached.
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    if (!desktop.intersects(QRect(pos(), size()))) move(desktop.topLeft());
+    // Bounds saved on a larger screen would leave the buttons out of reach.
+    KeepOnScreen();
     setWindowState(WindowStateOf(ini.ReadInteger(kSettingsSection, kKeyWindowState, 2)));
     CopyrightEdit->setText(
         SettingsText(ini.ReadString(kSettingsSection, kKeyCopyright, kDefaultCopyright)));
     ReadLastMark(ini);
+    ReadPlaces(ini);
 }
 
 void TFormMain::ConfigureView() {
@@ -539,6 +558,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
+    KeepOnScreen(); // again, now that the frame is known
     const bool loaded = !fImageVect->IsEmptyImage();
     ButtonAddCopyright->setEnabled(loaded);
     ButtonMerge->setEnabled(ShapeCount() > 0);
@@ -589,8 +609,9 @@ void TFormMain::FormKeyDown(int key, TShiftState) {
     // the unmerged objects) and Delete deletes a character, not the object.
     const bool editingInPlace = fImageVect->EditingShape() >= 0;
     if (key == VK_ESCAPE && !editingInPlace) close();
-    if (key == VK_DELETE && !editingInPlace) {
+    if (key == VK_DELETE && !editingInPlace && fImageVect->SelectedCount() > 0) {
         REzoreZuDidu& view = *fImageVect;
+        fHistory->Record("delete", false);
         while (view.SelectedCount() > 0)
             view.RemoveShape(view.SelectedShape(0));
     }
@@ -635,7 +656,9 @@ TStampSettings TFormMain::StampSettings() const {
 void TFormMain::ButtonAddCopyrightClick() {
     TWindowStampFeedback feedback(*this);
     TStampSettings settings = StampSettings();
-    StampCopyright(*fImageVect, settings, feedback);
+    // Direct stamping and the frame change pixels; objects only add to the layer.
+    fHistory->Record("stamp", !settings.UseObjects || settings.AddFrame);
+    if (!StampCopyright(*fImageVect, settings, feedback)) fHistory->ForgetLast();
     if (settings.UseObjects) FontDialog = settings.Font;
     UpdateCommandStates();
 }
@@ -647,7 +670,9 @@ void TFormMain::ApplyTextSettings() {
 
 void TFormMain::ButtonMergeClick() {
     const TBusyCursor busy;
+    if (ShapeCount() > 0) fHistory->Record("merge", true);
     MergeCopyright(*fImageVect, CheckBoxAntialiasText->isChecked());
+    UpdateCommandStates();
 }
 
 // --- Enable rules -----------------------------------------------------------------------------
@@ -707,8 +732,17 @@ void TFormMain::LanguageBoxChange() {
 }
 
 void TFormMain::FileListBox1Change() {
+    const QString chosen = FileListBox1->FileName();
+    if (chosen != fCurrentFile && !MayLeaveThePicture()) {
+        // Staying: the list shows the picture that is still loaded.
+        const QFileInfo loaded(fCurrentFile);
+        FileListBox1->ShowSelected(QDir(loaded.absolutePath()) == QDir(FileListBox1->Directory())
+                                       ? loaded.fileName()
+                                       : QString());
+        return;
+    }
     UpdateLoadCommandStates();
-    fCurrentFile = FileListBox1->FileName();
+    fCurrentFile = chosen;
     if (fCurrentFile.isEmpty()) return;
     const TBusyCursor busy;
     const QFileInfo file(fCurrentFile);
@@ -729,7 +763,18 @@ void TFormMain::LoadPicture(const QString& path) {
     TIEImageIO& io = *view.AttachedIO();
     TIEBitmap previous;
     view.CurrentBitmap().HandOver(previous);
-    const QString reason = RunFileOperation(io, [&] { io.LoadFile(path.toStdString()); });
+    QString reason = RunFileOperation(io, [&] { io.LoadFile(path.toStdString()); });
+    if (io.AbortFlag && view.CurrentBitmap().IsVoid()) {
+        // A file named after another format (a PNG called .jpg) is read by
+        // what it holds; the first reason stands when that fails too.
+        const std::string firstReason = io.AbortReason;
+        const QString detected =
+            RunFileOperation(io, [&] { io.LoadFileDetect(path.toStdString()); });
+        if (!io.AbortFlag || !view.CurrentBitmap().IsVoid())
+            reason = detected;
+        else
+            io.AbortReason = firstReason;
+    }
     const QString warning = QString::fromStdString(io.Warning);
     const bool failed = io.AbortFlag;
     const bool nothingRead = failed && view.CurrentBitmap().IsVoid();
@@ -739,6 +784,9 @@ void TFormMain::LoadPicture(const QString& path) {
     }
     // Shown and stamped as viewers show it; saved as it was stored.
     if (!nothingRead) {
+        // The objects and the history belonged to the previous picture.
+        fImageVect->RemoveAllShapes();
+        fHistory->Clear();
         fSource = CapturePhotoSource(io, path.toStdString());
         // The JPEG page offers to keep the blocks of a JPEG only.
         io.Params().JpegKeepBlocks = !fSource.JpegBytes.empty();
@@ -763,11 +811,24 @@ void TFormMain::ImageVectProgress(int per) {
 // --- Saving ----------------------------------------------------------------------------------
 
 void TFormMain::ButtonSaveAsClick() {
-    if (!SavePictureDialog1->Execute(this)) return;
+    fImageVect->EndTextEdit();
+    const bool unmerged = ShapeCount() > 0;
+    if (!SettleUnmergedBeforeSave()) return;
+    const bool mergedForSave = unmerged && ShapeCount() == 0;
+    // Cancelling after "merge then save" leaves the mark unmerged, as it was.
+    auto giveUp = [&] {
+        if (mergedForSave) ButtonUndoClick();
+    };
+    const TSaveSuggestion suggestion = SuggestSaveOf(fCurrentFile);
+    SavePictureDialog1->Suggest(suggestion.Folder, suggestion.Name, suggestion.Row);
+    if (!SavePictureDialog1->Execute(this)) return giveUp();
     const QString path = SavePictureDialog1->FileName();
-    const TIOPreviewsPages page = OptionsPageOfFilterRow(SavePictureDialog1->FilterIndex());
-    if (page == 0 || path.isEmpty()) return;
-    if (!fImageVect->AttachedIO()->DoPreviews(page)) return;
+    // The typed extension decides the format; the filter row is for names without one.
+    int row = FilterRowOfExtension(QFileInfo(path).suffix());
+    if (row == 0) row = SavePictureDialog1->FilterIndex();
+    const TIOPreviewsPages page = OptionsPageOfFilterRow(row);
+    if (page == 0 || path.isEmpty()) return giveUp();
+    if (!fImageVect->AttachedIO()->DoPreviews(page)) return giveUp();
     SavePicture(path);
 }
 
@@ -792,6 +853,8 @@ void TFormMain::SavePicture(const QString& path) {
     }
     StatusPanels[0]->setText(QFileInfo(path).fileName());
     StatusPanels[1]->setText(QString::fromStdString(saved.Way));
+    if (QDir(QFileInfo(path).absolutePath()) == QDir(FileListBox1->Directory()))
+        FileListBox1->Refresh();
 }
 
 void TFormMain::ReportFileFailure(const QString& message) {
@@ -823,6 +886,7 @@ void TFormMain::FormDestroy() {
         ini.WriteInteger(kSettingsSection, kKeyWindowState, state);
         ini.WriteString(kSettingsSection, kKeyCopyright, CopyrightEdit->text().toStdString());
         WriteLastMark(ini);
+        WritePlaces(ini);
     } catch (const ESettingsWriteError& error) {
         if (ReportError) ReportError(QString::fromStdString(error.what()));
     }

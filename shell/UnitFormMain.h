@@ -5,15 +5,21 @@
 
 #include "platform/Font.h"
 #include "vect/REzoreZuDidu.h"
+#include "view/EditHistory.h"
 #include "view/PhotoSafeSave.h"
 #include "view/Stamping.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QButtonGroup;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QCheckBox;
 class QGroupBox;
@@ -116,6 +122,28 @@ public:
     // Asks for the name and row of a save; tests put their own in.
     std::unique_ptr<TSavePictureDialog> SavePictureDialog1;
 
+    // --- Keeping the user's work (UnitFormMainKeep.cpp) ---
+    enum class TUnmergedQuestion { Save, Close, Load };
+    enum class TUnmergedAnswer {
+        MergeThenSave,
+        SaveWithoutMark,
+        Cancel,
+        KeepWorking,
+        Close,
+        Discard,
+        Stay
+    };
+    // Asked when unmerged objects would be lost; tests put their own answers in.
+    std::function<TUnmergedAnswer(TUnmergedQuestion)> AskUnmerged;
+    TEditHistory& History() { return *fHistory; }
+    void ButtonUndoClick();
+    void ButtonRedoClick();
+    // Files dropped on the window: the first file is opened; a folder is
+    // chosen in the tree.
+    bool OpenDropped(const QList<QUrl>& urls);
+    // With no file named on the command line: the last folder and file.
+    void OpenLastFile();
+
     const std::string& SettingsPath() const { return fSettingsPath; }
     REzoreZuDidu& ImageVect() { return *fImageVect; }
 
@@ -145,6 +173,8 @@ public:
     TImageViewWidget* ImageVectWidget;
     QProgressBar* ProgressBar;
     QPushButton* Button3; // "Close"
+    QPushButton* ButtonUndo;
+    QPushButton* ButtonRedo;
     QLabel* Label2;
     QLabel* Label3;
     QComboBox* LanguageBox; // 中文 / English
@@ -166,6 +196,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();
@@ -173,6 +206,22 @@ private:
     QWidget* BuildCopyrightGroup();
     QWidget* BuildBottomStrip();
     void BuildStatusBar();
+    void BuildShortcuts();
+    void ApplyShortcutHints();
+    void UpdateUndoButtons();
+    // Before another picture is loaded: true when no unmerged object is lost
+    // (none, or the user chose to discard them).
+    bool MayLeaveThePicture();
+    TUnmergedAnswer AskInMessageBox(TUnmergedQuestion question);
+    // Before a save: false when the user cancelled; merges when asked to.
+    bool SettleUnmergedBeforeSave();
+    // An in-place edit of a copyright object ended: its text is the copyright text.
+    void TextEditEnded(int hobj);
+    // The settings this window keeps beyond the mark (folder, file, splitters).
+    void ReadPlaces(const class TSettingsFile& ini);
+    void WritePlaces(class TSettingsFile& ini);
+    // The window lies on the screen it lands on, whatever the saved bounds.
+    void KeepOnScreen();
     void ApplyDesignTexts();
     void ApplyInterfaceTexts();
     void ReadSettings();
@@ -199,6 +248,8 @@ private:
     // and its decoded picture, for keeping its blocks).
     TPhotoSource fSource;
     std::unique_ptr<REzoreZuDidu> fImageVect;
+    std::unique_ptr<TEditHistory> fHistory;
+    QString fLastFile; // from the settings file, opened when no file is named
     QString fCurrentFile;
     QButtonGroup* fSelectButtons = nullptr;
     // Key preview: the event and the widget it last reached.

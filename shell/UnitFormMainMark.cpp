@@ -26,18 +26,6 @@ namespace {
 constexpr int kPreviewWidth = 320;
 constexpr int kPreviewHeight = 220;
 
-// Line breaks shown as "\n" in the one-line copyright box.
-QString OneLine(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c != '\r')
-            out += c;
-    }
-    return QString::fromStdString(out);
-}
-
 // A copy of the picture reduced to fit the preview (nearest pixels).
 bool ReducedCopy(TIEBitmap& picture, TIEBitmap& reduced) {
     const double scale = std::min(
@@ -106,7 +94,7 @@ void TFormMain::MarkDesignChanged(bool placement) {
 }
 
 void TFormMain::ShowMarkSettings(const TStampSettings& s) {
-    CopyrightEdit->setText(OneLine(s.CopyrightText));
+    CopyrightEdit->setText(QString::fromStdString(EscapeLineBreaks(s.CopyrightText)));
     ColorBoxTextColor->SetSelected(s.TextColor);
     CheckBoxAddFrame->setChecked(s.AddFrame);
     CheckBoxCopyrightInMargin->setChecked(s.CopyrightInMargin);

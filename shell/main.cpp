@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellinor: the English texts cannot be loaded; Chinese is shown\n");
     vellinor::TFormMain form(settings);
     form.show();
-    if (!args.Files.isEmpty() && !form.OpenFile(args.Files.first()))
+    if (args.Files.isEmpty())
+        form.OpenLastFile();
+    else if (!form.OpenFile(args.Files.first()))
         std::fprintf(stderr, "vellinor: cannot open %s\n", qPrintable(args.Files.first()));
     return QApplication::exec();
 }

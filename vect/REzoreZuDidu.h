@@ -20,6 +20,7 @@
 #include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "vect/TIEObjectBuffer.h"
+#include "vect/ShapeLayerSnapshot.h"
 #include "vect/TIEPictureStore.h"
 #include "vect/TVectShape.h"
 #include "vect/TVectSurface.h"
@@ -71,6 +72,13 @@ public:
     bool IsLiveShape(int hobj) const;
     // The record of a handle (see the handle rules above).
     TVectShape& Shape(int hobj);
+
+    // --- Snapshots (REzoreZuDiduSnapshot.cpp) ---
+    // A deep copy of the objects, their pictures, z-order and selection.
+    TShapeLayerSnapshot SnapshotShapes();
+    // Puts a snapshot's objects back under their own handles, in place of
+    // the objects there are now; refreshes and fires OnVectorialChanged.
+    void RestoreShapes(const TShapeLayerSnapshot& snapshot);
 
     // --- Selection ---
     int SelectedCount() const { return static_cast<int>(fSelection.size()); }
@@ -218,6 +226,9 @@ public:
 
     // --- Events ---
     TVectNotifyEvent OnVectorialChanged;
+    // Fired just before the user's hand changes objects: the first step of
+    // a drag or resize, and the end of an in-place edit that changed a text.
+    TVectNotifyEvent OnBeforeShapesEdit;
     TVectNotifyEvent OnSelectObject;
     TVectObjectEvent OnUserSelectObject;
     TVectObjectEvent OnUserDeselectObject;

@@ -412,6 +412,7 @@ void REzoreZuDidu::HoverMove(const TIEMouseEvent& event) {
 void REzoreZuDidu::DragGrip(const TIEMouseEvent& event) {
     if (!fChangeFired) {
         fChangeFired = true;
+        if (OnBeforeShapesEdit) OnBeforeShapesEdit(*this);
         FireVectorialChanged();
     }
     const TPoint offset{static_cast<int32_t>(std::trunc((event.X - fPress.X) * 100.0 / ZoomX())),

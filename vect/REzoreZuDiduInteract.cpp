@@ -163,7 +163,9 @@ void REzoreZuDidu::EndTextEdit() {
     const int hobj = fEditingShape;
     fEditingShape = -1;
     if (TVectShape* s = Lookup(hobj); s != nullptr && fEditBox != nullptr) {
-        s->Text = WithoutCarriageReturns(fEditBox->Text());
+        std::string typed = WithoutCarriageReturns(fEditBox->Text());
+        if (s->Text != typed && OnBeforeShapesEdit) OnBeforeShapesEdit(*this);
+        s->Text = std::move(typed);
         if (s->FitToText != 0) {
             const int width = EditedTextWidth(*s, EditFontHeight(*s), *s->Text);
             s->Right = s->Left + static_cast<int>(std::trunc(width / (ZoomX() / 100)));

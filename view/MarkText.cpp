@@ -120,6 +120,17 @@ std::string UnescapeLineBreaks(std::string_view text) {
     return out;
 }
 
+std::string EscapeLineBreaks(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
 std::vector<std::string> MarkLines(std::string_view text) {
     std::vector<std::string> lines(1);
     for (char c : text) {

@@ -34,6 +34,8 @@ std::string FillMarkVariables(std::string_view text, const TIEImageIO* io, const
 
 // "\n" typed as two characters becomes a line break (the command line's way).
 std::string UnescapeLineBreaks(std::string_view text);
+// Its inverse for a one-line box: line breaks shown as "\n" (CR dropped).
+std::string EscapeLineBreaks(std::string_view text);
 
 // The lines of a text (LF breaks; CR dropped); one empty line for "".
 std::vector<std::string> MarkLines(std::string_view text);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vellinor {
@@ -39,6 +40,9 @@ public:
     virtual std::string Caption() const { return "Parameters preview"; }
     // Runs modally; true when closed with "OK".
     virtual bool Execute() = 0;
+    // Whether "Lock Preview" was ticked when the dialog closed (none: the
+    // dialog has no such box); it becomes the default for the next time.
+    virtual std::optional<bool> LockPreviewState() const { return std::nullopt; }
 };
 
 using TIEPreviewsDialogFactory =

@@ -311,5 +311,53 @@
         <source>合并图层 2...</source>
         <translation>Merging layer 2...</translation>
     </message>
+    <message>
+        <source>未合并的标记</source>
+        <translation>Unmerged mark</translation>
+    </message>
+    <message>
+        <source>图片上的标记还没有合并。</source>
+        <translation>The mark on the picture is not merged yet.</translation>
+    </message>
+    <message>
+        <source>合并后保存</source>
+        <translation>Merge, then save</translation>
+    </message>
+    <message>
+        <source>不带标记保存</source>
+        <translation>Save without the mark</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>图片上的标记还没有合并,关闭窗口会丢失它。</source>
+        <translation>The mark on the picture is not merged yet. Closing the window loses it.</translation>
+    </message>
+    <message>
+        <source>继续编辑</source>
+        <translation>Keep working</translation>
+    </message>
+    <message>
+        <source>图片上的标记还没有合并,打开另一张图片会丢弃它。</source>
+        <translation>The mark on the picture is not merged yet. Opening another picture discards it.</translation>
+    </message>
+    <message>
+        <source>丢弃标记</source>
+        <translation>Discard the mark</translation>
+    </message>
+    <message>
+        <source>留在此图片</source>
+        <translation>Stay on this picture</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
 </context>
 </TS>

@@ -324,25 +324,62 @@ TEST_F(BrowseLoadSaveTest, ThePcxRowWritesAPcxAfterThePcxPageIsConfirmed) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(BrowseLoadSaveTest, APngNameWithTheGifRowShowsTheGifPageAndWritesPng) {
-    const TStandInWriter pngWriter(iofPNG);
+TEST_F(BrowseLoadSaveTest, TheTypedExtensionDecidesTheFormatAndItsPage) {
     WriteBmp(folder / "photo.bmp", 40, 30);
     Open(folder / "photo.bmp");
     QStringList pages;
     WhenOptionsShow([&](TIOPreviewsForm& options) {
         pages = TabTexts(options);
-        options.ListBox(TPreviewsPage::Gif, pfColors)->setCurrentIndex(3); // "16"
+        options.TrackBar(TPreviewsPage::Jpeg, pfQuality)->setValue(61);
         options.ButtonOK->click();
     });
-    Save(folder / "marked.png", 1);
+    Save(folder / "x.jpg", 1); // the GIF row, a JPEG name
     EXPECT_TRUE(optionsShown);
-    EXPECT_EQ(pages, QStringList{"GIF"});
+    EXPECT_EQ(pages, QStringList{"JPEG"});
     TIEImageIO& io = *form->ImageVect().AttachedIO();
-    EXPECT_EQ(io.Params().BitsPerSample, 4); // the GIF page's value, written as PNG
-    ASSERT_TRUE(fs::exists(folder / "marked.png"));
-    EXPECT_EQ(ReadAll(folder / "marked.png"),
-              WriterOutput(form->ImageVect().CurrentBitmap(), io.Params(), iofPNG));
-    EXPECT_EQ(io.Params().FileFormat, iofPNG);
+    EXPECT_EQ(io.Params().FileFormat, iofJPEG);
+    ASSERT_TRUE(fs::exists(folder / "x.jpg"));
+    const std::vector<uint8_t> written = ReadAll(folder / "x.jpg");
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], 0xFF); // a JPEG, at the page's quality
+    EXPECT_EQ(written[1], 0xD8);
+    EXPECT_EQ(ReadJpegSourceFacts(written).Quality, 61);
+    // The new file is listed, and the loaded picture stays selected.
+    EXPECT_TRUE(Listed().contains(U("x.jpg")));
+    EXPECT_EQ(form->FileListBox1->FileName(), Q(folder / "photo.bmp"));
+
+    // A name without an extension keeps to the chosen row.
+    WhenOptionsShow([&](TIOPreviewsForm& options) {
+        pages = TabTexts(options);
+        options.ButtonCancel->click();
+    });
+    Save(folder / "noext", 1);
+    EXPECT_EQ(pages, QStringList{"GIF"});
+}
+
+TEST_F(BrowseLoadSaveTest, TheSaveDialogStartsBesideThePictureInItsOwnFormat) {
+    struct Case {
+        const char* file;
+        const char* name;
+        int row;
+    } cases[] = {{"photo.jpeg", "photo-marked.jpeg", 2},
+                 {"scan.TIF", "scan-marked.TIF", 6},
+                 {"icon.ico", "icon-marked.png", 5},
+                 {"a.b.gif", "a.b-marked.gif", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TSaveSuggestion s = SuggestSaveOf(Q(folder / c.file));
+        EXPECT_EQ(s.Folder, Q(folder));
+        EXPECT_EQ(s.Name, U(c.name));
+        EXPECT_EQ(s.Row, c.row);
+    }
+    WriteBmp(folder / "photo.bmp", 40, 30);
+    Open(folder / "photo.bmp");
+    saveDialog->Confirm = false;
+    form->ButtonSaveAs->click();
+    EXPECT_EQ(saveDialog->SuggestedFolder, Q(folder));
+    EXPECT_EQ(saveDialog->SuggestedName, U("photo-marked.bmp"));
+    EXPECT_EQ(saveDialog->SuggestedRow, 3);
 }
 
 TEST_F(BrowseLoadSaveTest, CancelInTheOptionsDialogWritesNothing) {

@@ -120,7 +120,8 @@ TEST_F(FormMainTest, SettingsValuesAndTheirDefaults) {
         Start();
         EXPECT_EQ(form->width(), c.expected < 0 ? Screen().width() : c.expected) << c.width;
         EXPECT_EQ(form->height(), 400) << c.width;
-        EXPECT_EQ(form->pos(), QPoint(10, 20));
+        // As read, unless that would push the window past the screen's edge.
+        EXPECT_EQ(form->pos(), QPoint(std::min(10, Screen().width() - form->width()), 20));
         EXPECT_FALSE(form->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
     }
 }
@@ -231,8 +232,13 @@ TEST_F(FormMainTest, HintsExactlyAsListed) {
         {"SelectRadioGroup", "View"},
         {"CheckBoxUseObjects", "Use Objects or GDI Drawing"},
         {"CheckBoxAntialiasText", "Antialias Text"},
-        {"ButtonMerge", "Merge"},
-        {"ButtonSaveAs", U("另存前,请确认进行了合并,否则不会保存标记内容.")},
+        {"ButtonMerge", "Merge (Ctrl+M)"},
+        {"ButtonSaveAs", U("另存前,请确认进行了合并,否则不会保存标记内容. (Ctrl+S)")},
+        {"ButtonAddCopyright", "Ctrl+T"},
+        {"ButtonUndo", U("撤销 (Ctrl+Z)")},
+        {"ButtonRedo", U("重做 (Ctrl+Shift+Z)")},
+        {"ButtonAbout", "F1"},
+        {"FileListBox1", "Ctrl+O"},
         {"ButtonMore", U("大小、位置、透明度、角度、平铺、标志和预设")},
         {"LanguageBox", U("界面语言")},
     };

@@ -1,0 +1,68 @@
+// Copying the object layer out and putting it back (undo of object changes).
+
+#include "vect/REzoreZuDidu.h"
+
+#include <algorithm>
+
+namespace vellinor {
+
+TShapeLayerSnapshot REzoreZuDidu::SnapshotShapes() {
+    TShapeLayerSnapshot snapshot;
+    snapshot.Shapes.reserve(fZOrder.size());
+    for (int hobj : fZOrder) {
+        TVectShape& record = *fRecords[static_cast<size_t>(hobj)];
+        TShapeLayerSnapshot::TSavedShape saved;
+        saved.Handle = hobj;
+        saved.Record = CopyShapeForAdd(record);
+        saved.Record.UserData = record.UserData;
+        saved.Record.UserDataLength = record.UserDataLength;
+        saved.Record.OwnedUserData = record.OwnedUserData;
+        if (TIEBitmap* picture = fPictures.Picture(record.PictureIndex)) {
+            auto copy = std::make_shared<TIEBitmap>();
+            copy->CopyFrom(*picture);
+            saved.Picture = std::move(copy);
+        }
+        snapshot.Shapes.push_back(std::move(saved));
+    }
+    snapshot.Selection = fSelection;
+    return snapshot;
+}
+
+void REzoreZuDidu::RestoreShapes(const TShapeLayerSnapshot& snapshot) {
+    EndTextEdit();
+    ResetInteraction();
+    for (int hobj : fZOrder)
+        ReleaseRecord(*fRecords[static_cast<size_t>(hobj)]);
+    fZOrder.clear();
+    fSelection.clear();
+    fRecords.clear();
+    fPictures.ReleaseAllBut(fTemplate.PictureIndex);
+
+    int highest = -1;
+    for (const auto& saved : snapshot.Shapes)
+        highest = std::max(highest, saved.Handle);
+    fRecords.resize(static_cast<size_t>(highest + 1));
+    for (auto& slot : fRecords)
+        slot = std::make_shared<TVectShape>(); // holes stay holes
+    for (const auto& saved : snapshot.Shapes) {
+        TVectShape record = CopyShapeForAdd(saved.Record);
+        record.UserData = saved.Record.UserData;
+        record.UserDataLength = saved.Record.UserDataLength;
+        record.OwnedUserData = saved.Record.OwnedUserData;
+        if (record.Custom) record.Custom->Bind(saved.Handle);
+        if (saved.Picture) {
+            TIEBitmap picture;
+            picture.CopyFrom(*saved.Picture);
+            record.PictureIndex = fPictures.Add(picture);
+        }
+        fRecords[static_cast<size_t>(saved.Handle)] =
+            std::make_shared<TVectShape>(std::move(record));
+        fZOrder.push_back(saved.Handle);
+    }
+    for (int hobj : snapshot.Selection)
+        if (IsLiveShape(hobj)) fSelection.push_back(hobj);
+    FireVectorialChanged();
+    Update();
+}
+
+} // namespace vellinor
