@@ -164,6 +164,8 @@ void TFormMain::BuildControls() {
     view.OnClick = [this](DOrevaDeVeri&) { ImageVectClick(); };
     view.OnProgress = [this](DOrevaDeVeri&, int per) { ImageVectProgress(per); };
     view.OnVectorialChanged = [this](REzoreZuDidu&) { ImageVectVectorialChanged(); };
+    // Zooming by click, wheel or fit, and resizing: the caption shows the zoom in effect.
+    view.OnViewChange = [this](DOrevaDeVeri&) { SetZoomItemCaption(); };
     view.OnBeforeShapesEdit = [this](REzoreZuDidu&) { fHistory->Record("edit", false); };
     view.OnDeactivateTextEdit = [this](REzoreZuDidu&, int hobj) { TextEditEnded(hobj); };
     fHistory->OnChange = [this] { UpdateUndoButtons(); };

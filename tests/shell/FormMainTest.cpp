@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -328,13 +329,19 @@ TEST_F(FormMainTest, SelectionGroupModes) {
     EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), QString::fromStdString(ZoomItemCaption(fitted)));
     EXPECT_EQ(view.ShownCursor(), crIEZoomIn);
 
-    // A click zooms in; the caption shows the zoom held when the event fired.
+    // Each click zooms; the caption always shows the zoom in effect.
     const QPoint centre = f.ImageVectWidget->rect().center();
+    auto caption = [&] { return QString::fromStdString(ZoomItemCaption(view.Zoom())); };
     QTest::mouseClick(f.ImageVectWidget, Qt::LeftButton, {}, centre);
     EXPECT_GT(view.Zoom(), fitted);
-    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), QString::fromStdString(ZoomItemCaption(fitted)));
+    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), caption());
+    QTest::mouseClick(f.ImageVectWidget, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), caption());
     QTest::mouseClick(f.ImageVectWidget, Qt::RightButton, {}, centre);
     EXPECT_EQ(view.ShownCursor(), crIEZoomOut);
+    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), caption());
+    view.SetZoom(37.5); // as Ctrl+wheel does
+    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), caption());
     const double zoomed = view.Zoom();
 
     f.SelectRadioGroupItem(2)->click(); // Text: cursor only
@@ -347,6 +354,13 @@ TEST_F(FormMainTest, SelectionGroupModes) {
     EXPECT_DOUBLE_EQ(view.Zoom(), fitted);
     EXPECT_EQ(view.ShownCursor(), crDefault);
     EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), QString::fromStdString(ZoomItemCaption(fitted)));
+    // Resizing the view refits, and the caption follows.
+    auto* splitter = f.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({splitter->sizes()[0] + 150, splitter->sizes()[1] - 150});
+    QApplication::processEvents();
+    EXPECT_LT(view.Zoom(), fitted);
+    EXPECT_EQ(f.SelectRadioGroupItem(0)->text(), caption());
 }
 
 TEST_F(FormMainTest, TheWheelScrollsOnlyInZoomMode) {
