@@ -1,11 +1,15 @@
-// Direct-drawing mode: the copyright lines drawn once into a layer whose white
-// becomes transparent, merged into the picture at once, at the mark's size
-// and place and with its opacity.
+// Direct-drawing mode: the copyright lines drawn once into a layer, merged
+// into the picture at once, at the mark's size and place and with its
+// opacity. The layer is the text colour with the glyphs' coverage as alpha
+// (with the soft shadow under it when asked), so antialiased edges blend into
+// the photo rather than keeping the white they were drawn on.
 
 #include "image/TIEBitmap.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "proc/VEduzoDeRivi.h"
+#include "vect/SoftShadow.h"
+#include "vect/TIEVSoftShadow.h"
 #include "view/DOrevaDeVeri.h"
 #include "view/MarkGeometry.h"
 #include "view/MarkText.h"
@@ -44,6 +48,31 @@ void DrawLines(TCanvas& canvas, const std::vector<std::string>& lines, const TRe
         const int x = box.Left + (centred ? (widest - widths[i]) / 2 : 0);
         canvas.TextOut(x, box.Top + static_cast<int>(i) * pitch, lines[i]);
     }
+}
+
+// Black drawn on white becomes the text colour with the darkness as alpha,
+// inside box (inclusive); alpha is 0 everywhere else.
+void CoverageToAlpha(TIEBitmap& layer, TColor textColour, const TRect& box) {
+    TIEBitmap& alpha = *layer.AlphaPlane();
+    alpha.FillAll(0);
+    const TRGB colour = TColor2TRGB(textColour);
+    for (int y = box.Top; y <= box.Bottom; ++y)
+        for (int x = box.Left; x <= box.Right; ++x) {
+            const TRGB drawn = layer.GetRGB(x, y);
+            const int ink = 255 - std::min({drawn.r, drawn.g, drawn.b});
+            layer.SetRGB(x, y, colour);
+            alpha.SetByte(x, y, static_cast<uint8_t>(ink));
+        }
+    layer.RecheckOpaque();
+}
+
+// Where the lines can reach: their box grown by a line height for italic
+// overhang, and by the shadow's margin, within the layer.
+TRect ReachOf(const TRect& textBox, int lineHeight, int margin, int width, int height) {
+    const int grow = std::abs(lineHeight) + margin;
+    return TRect{std::max(0, textBox.Left - grow), std::max(0, textBox.Top - grow),
+                 std::min(width - 1, textBox.Right + grow),
+                 std::min(height - 1, textBox.Bottom + grow)};
 }
 
 } // namespace
@@ -90,14 +119,27 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     status(stamptexts::kAddingCopyright);
     if (fallback) feedback.SetCopyrightText(typed);
     if (canvas != nullptr) {
-        canvas->Font().Color = settings.TextColor;
+        // Black on an opaque white ground: the darkness is the coverage.
+        canvas->Font().Color = clBlack;
         canvas->Font().Style = font.Style;
-        // A solid white brush: the text is drawn on an opaque white ground.
         canvas->Brush().Color = clWhite;
         canvas->Brush().Style = bsSolid;
         DrawLines(*canvas, lines, geometry.TextBox, settings.Mark.CenterLines);
     }
-    view.AttachedProc()->SetTransparentColors(MakeRGB(255, 255, 255), MakeRGB(255, 255, 255), 0);
+    // The shadow is the object mode's: the default soft shadow of a record.
+    const TIEVSoftShadow shadow;
+    const bool withShadow = settings.AddSoftShadow && !settings.Mark.Outline;
+    const int margin =
+        withShadow ? SoftShadowMargin(shadow.OffsetX, shadow.OffsetY, shadow.Radius) : 0;
+    const TRect reach =
+        ReachOf(geometry.TextBox, geometry.LineHeight, margin, layer.Width(), layer.Height());
+    CoverageToAlpha(layer, settings.TextColor, reach);
+    if (withShadow) {
+        ApplySoftShadow(
+            layer, shadow.OffsetX, shadow.OffsetY, shadow.Radius, shadow.Intensity,
+            (uint32_t{shadow.Color.r} << 16) | (uint32_t{shadow.Color.g} << 8) | shadow.Color.b,
+            reach.Left + margin, reach.Top + margin, reach.Right - margin, reach.Bottom - margin);
+    }
     view.CurrentLayer().Opacity =
         std::clamp(static_cast<int>(std::lround(255.0 * settings.Mark.Opacity / 100)), 0, 255);
 

@@ -56,7 +56,7 @@ protected:
     }
     ~StampTest() override { std::filesystem::remove(file); }
 
-    // The text exactly as direct mode draws it, on white, for comparison.
+    // The text's coverage as direct mode draws it: black on white.
     std::unique_ptr<TPlatformBitmap> ReferenceText(int width, int height, int x, int y, int points,
                                                    const std::string& text) {
         auto reference = std::make_unique<TPlatformBitmap>(width, height, 24);
@@ -65,31 +65,47 @@ protected:
         canvas.FillRect(Rect(0, 0, width, height));
         canvas.Font().Name = "Times New Roman";
         canvas.Font().SetSize(points);
-        canvas.Font().Color = settings.TextColor;
+        canvas.Font().Color = clBlack;
         canvas.Font().Style = fsBold + fsItalic;
         canvas.TextOut(x, y, text);
         return reference;
     }
 
-    // Every pixel is the reference's ink where it has any, else (inside the
-    // picture, which starts at margin) the picture's; returns the number of
-    // ink pixels.
+    // The picture's pixel with the text colour laid over it by the
+    // reference's coverage; within 1 of each channel counts as equal.
+    static bool Blended(TRGB got, TRGB picture, TRGB text, int coverage) {
+        auto channel = [coverage](int under, int over) {
+            return (under * (255 - coverage) + over * coverage + 127) / 255;
+        };
+        return std::abs(got.r - channel(picture.r, text.r)) <= 1 &&
+               std::abs(got.g - channel(picture.g, text.g)) <= 1 &&
+               std::abs(got.b - channel(picture.b, text.b)) <= 1;
+    }
+    static int CoverageOf(TRGB reference) {
+        return 255 - std::min({reference.r, reference.g, reference.b});
+    }
+
+    // Every pixel is the picture (which starts at margin) with the text
+    // blended in by the reference's coverage: no fringe of the ground it was
+    // drawn on. Returns the number of inked pixels.
     int ExpectPictureWithText(const TPlatformBitmap& reference, int margin) {
         TIEBitmap& b = view.CurrentBitmap();
+        const TRGB text = Rgb(settings.TextColor);
         int ink = 0, wrong = 0;
         for (int y = 0; y < b.Height(); ++y)
             for (int x = 0; x < b.Width(); ++x) {
-                const TRGB r = reference.GetPixelRGB(x, y);
-                const bool inked = !(r == MakeRGB(255, 255, 255));
-                ink += inked ? 1 : 0;
+                const int coverage = CoverageOf(reference.GetPixelRGB(x, y));
+                ink += coverage > 0 ? 1 : 0;
                 // With a frame, its innermost ring covers the picture's edge.
                 const int ring = margin > 0 ? 1 : 0;
                 const bool inPicture = x >= margin + ring && y >= margin + ring &&
                                        x < b.Width() - margin - ring &&
                                        y < b.Height() - margin - ring;
-                if (!inked && !inPicture) continue; // the frame's margin
-                const TRGB expected = inked ? r : PicturePixel(x - margin, y - margin);
-                wrong += b.GetRGB(x, y) == expected ? 0 : 1;
+                if (!inPicture) continue; // the frame's margin
+                wrong +=
+                    Blended(b.GetRGB(x, y), PicturePixel(x - margin, y - margin), text, coverage)
+                        ? 0
+                        : 1;
             }
         EXPECT_EQ(wrong, 0);
         return ink;
@@ -143,6 +159,7 @@ TEST_F(StampTest, FrameOnAPalettePictureIsDrawnInTrueColour) {
 TEST_F(StampTest, DirectModeWithFrameWritesTheLineInTheBottomMargin) {
     LoadPicture(view, 1000, 800);
     settings.AddFrame = true;
+    settings.AddSoftShadow = false;
     ASSERT_TRUE(StampDirect(view, settings, feedback));
     ASSERT_EQ(view.CurrentBitmap().Width(), 1160);
     ASSERT_EQ(view.CurrentBitmap().Height(), 960);
@@ -150,6 +167,16 @@ TEST_F(StampTest, DirectModeWithFrameWritesTheLineInTheBottomMargin) {
     EXPECT_FALSE(view.CurrentBitmap().HasAlphaPlane());
     auto reference = ReferenceText(1160, 960, 70, 900, 24, settings.CopyrightText);
     EXPECT_GT(ExpectPictureWithText(*reference, 80), 200);
+    // In the frame's band the text lies on the button face, blended likewise.
+    const TRGB face = Rgb(clBtnFace), text = Rgb(settings.TextColor);
+    int wrong = 0;
+    for (int y = 893; y < 945; ++y) // below the rings
+        for (int x = 70; x < 300; ++x)
+            wrong += Blended(view.CurrentBitmap().GetRGB(x, y), face, text,
+                             CoverageOf(reference->GetPixelRGB(x, y)))
+                         ? 0
+                         : 1;
+    EXPECT_EQ(wrong, 0);
     const std::vector<std::string> expected = {
         "busy",          "2:1000 x 800", "1:正在绘制...",     "1:调整图像的大小...",
         "1:添加图层...", "show",         "1:添加版权信息...", "1:合并图层 2...",
@@ -161,6 +188,7 @@ TEST_F(StampTest, DirectModeWithFrameWritesTheLineInTheBottomMargin) {
 TEST_F(StampTest, DirectModeLeavesThePictureAloneOutsideTheCharacters) {
     LoadPicture(view, 400, 300);
     settings.CopyrightInMargin = false;
+    settings.AddSoftShadow = false;
     settings.TextColor = 0x00FF8000;
     ASSERT_TRUE(StampDirect(view, settings, feedback));
     auto reference = ReferenceText(400, 300, 100, 80, 24, settings.CopyrightText);
@@ -179,15 +207,16 @@ TEST_F(StampTest, DirectModeTextSizeFollowsTheWidth) {
                                           << " points=" << ::testing::PrintToString(points));
         DOrevaDeVeri wide;
         LoadPicture(wide, width, 120);
+        settings.AddSoftShadow = false;
         ASSERT_TRUE(StampDirect(wide, settings, feedback));
         auto reference = ReferenceText(width, 120, 70, 60, points, settings.CopyrightText);
         int wrong = 0;
         for (int y = 40; y < 120; ++y)
-            for (int x = 60; x < 400; ++x) {
-                const TRGB r = reference->GetPixelRGB(x, y);
-                const TRGB expected = r == MakeRGB(255, 255, 255) ? PicturePixel(x, y) : r;
-                wrong += wide.CurrentBitmap().GetRGB(x, y) == expected ? 0 : 1;
-            }
+            for (int x = 60; x < 400; ++x)
+                wrong += Blended(wide.CurrentBitmap().GetRGB(x, y), PicturePixel(x, y),
+                                 Rgb(settings.TextColor), CoverageOf(reference->GetPixelRGB(x, y)))
+                             ? 0
+                             : 1;
         EXPECT_EQ(wrong, 0) << width;
     }
 }
@@ -195,12 +224,46 @@ TEST_F(StampTest, DirectModeTextSizeFollowsTheWidth) {
 TEST_F(StampTest, EmptyBoxGetsTheFallbackLine) {
     LoadPicture(view, 500, 200);
     settings.CopyrightText.clear();
+    settings.AddSoftShadow = false;
     ASSERT_TRUE(StampDirect(view, settings, feedback));
     EXPECT_NE(std::find(feedback.Calls.begin(), feedback.Calls.end(),
                         std::string("box:") + stamptexts::kDirectFallbackLine),
               feedback.Calls.end());
     auto reference = ReferenceText(500, 200, 70, 140, 24, stamptexts::kDirectFallbackLine);
     EXPECT_GT(ExpectPictureWithText(*reference, 0), 200);
+}
+
+TEST_F(StampTest, DirectModeHasNoLightFringeAndDrawsTheShadowWhenAsked) {
+    // Dark text on a dark picture: nothing may come out lighter than both.
+    auto darkPicture = [](DOrevaDeVeri& v) {
+        TIEBitmap& b = v.CurrentBitmap();
+        b.Setup(400, 200, ie24RGB);
+        b.FillAll(static_cast<double>(TRGB2TColor(MakeRGB(30, 30, 30))));
+    };
+    settings.CopyrightInMargin = false;
+    settings.TextColor = TRGB2TColor(MakeRGB(60, 0, 0));
+    for (bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow ? "with shadow" : "without shadow");
+        DOrevaDeVeri v;
+        darkPicture(v);
+        settings.AddSoftShadow = shadow;
+        ASSERT_TRUE(StampDirect(v, settings, feedback));
+        TIEBitmap& b = v.CurrentBitmap();
+        int lighter = 0, darker = 0, reddened = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const TRGB c = b.GetRGB(x, y);
+                lighter += (c.r > 61 || c.g > 31 || c.b > 31) ? 1 : 0;
+                darker += (c.r < 29 && c.g < 29) ? 1 : 0; // shadow only
+                reddened += c.r > 40 ? 1 : 0;
+            }
+        EXPECT_EQ(lighter, 0);
+        EXPECT_GT(reddened, 100);
+        if (shadow)
+            EXPECT_GT(darker, 100);
+        else
+            EXPECT_EQ(darker, 0);
+    }
 }
 
 TEST_F(StampTest, NothingHappensWithoutAFileOrWithAnEmptyView) {
