@@ -72,7 +72,9 @@ TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
     if (view.IsEmptyImage()) return Failed("the picture is empty");
     // Stamped as viewers show it, saved as it was stored.
     const TPhotoSource source = CapturePhotoSource(
-        io, file.Input, SavedFormatOf(file.Output) == iofJPEG && !options.Reencode);
+        io, file.Input,
+        SavedFormatOf(file.Output) == iofJPEG && !options.Reencode ? TKeepDecoded::Copy
+                                                                   : TKeepDecoded::No);
     view.Update();
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);

@@ -69,8 +69,8 @@ int Convert(const std::string& in, const std::string& out, const std::vector<std
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);
-    const TPhotoSource source =
-        CapturePhotoSource(io, in, SavedFormatOf(out) == iofJPEG && !reencode);
+    const TPhotoSource source = CapturePhotoSource(
+        io, in, SavedFormatOf(out) == iofJPEG && !reencode ? TKeepDecoded::Copy : TKeepDecoded::No);
     TPhotoSaveOptions save;
     save.Reencode = reencode;
     for (const std::string& assignment : sets) {

@@ -126,6 +126,7 @@ void TIOPreviewsForm::BuildViews(QWidget* area) {
     };
     SourceViewWidget = addView("Source:", fSourceView, "SourceView");
     ResultViewWidget = addView("Result:", fResultView, "ResultView");
+    ResultViewWidget->installEventFilter(this);
 }
 
 QWidget* TIOPreviewsForm::BuildPage(TPreviewsPage page) {
@@ -309,6 +310,13 @@ void TIOPreviewsForm::ShowValues(TPreviewsPage page, const QLineEdit* typing) {
 void TIOPreviewsForm::ShowButtons() {
     ButtonPreview->setEnabled(fModel->PreviewEnabled());
     ButtonApply->setEnabled(fModel->ApplyEnabled());
+}
+
+bool TIOPreviewsForm::eventFilter(QObject* watched, QEvent* event) {
+    // The result pane's size: a preview is decoded no finer than it shows.
+    if (watched == ResultViewWidget && event->type() == QEvent::Resize)
+        fModel->SetShownSize(ResultViewWidget->width(), ResultViewWidget->height());
+    return QDialog::eventFilter(watched, event);
 }
 
 void TIOPreviewsForm::ShowPreview() {

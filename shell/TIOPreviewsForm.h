@@ -86,6 +86,7 @@ private:
     void ShowValues(TPreviewsPage page, const QLineEdit* typing = nullptr);
     void ShowButtons();
     void ShowPreview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ValueChosen(TPreviewsPage page, TPreviewsFieldId field, int value);
     void NumberTyped(TPreviewsPage page, TPreviewsFieldId field, QLineEdit* edit);
 

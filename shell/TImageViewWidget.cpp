@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -120,10 +121,16 @@ void TImageViewWidget::CopyBackBuffer() {
         fShown = QImage();
         return;
     }
+    // Kept in the screen's own 32-bit layout, so painting is a plain copy
+    // (a 24-bit image would be converted on every paint).
     const int w = buffer.Width(), h = buffer.Height();
-    if (fShown.width() != w || fShown.height() != h) fShown = QImage(w, h, QImage::Format_BGR888);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(fShown.scanLine(y), buffer.Row(y), 3 * size_t(w));
+    if (fShown.width() != w || fShown.height() != h) fShown = QImage(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = buffer.Row(y); // B, G, R
+        auto* out = reinterpret_cast<QRgb*>(fShown.scanLine(y));
+        for (int x = 0; x < w; ++x, in += 3)
+            out[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+    }
 }
 
 void TImageViewWidget::ScrollBarMoved() {
@@ -133,8 +140,14 @@ void TImageViewWidget::ScrollBarMoved() {
 
 void TImageViewWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    if (!fShown.isNull()) painter.drawImage(0, 0, fShown);
+    // Only what the picture does not cover gets the window colour.
+    QRegion uncovered(rect());
+    if (!fShown.isNull()) {
+        painter.drawImage(0, 0, fShown);
+        uncovered -= QRegion(fShown.rect());
+    }
+    for (const QRect& part : uncovered)
+        painter.fillRect(part, palette().window());
 }
 
 void TImageViewWidget::resizeEvent(QResizeEvent*) {

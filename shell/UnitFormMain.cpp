@@ -763,37 +763,43 @@ void TFormMain::LoadPicture(const QString& path) {
     ProgressBar->show();
     DOrevaDeVeri& view = *fImageVect;
     TIEImageIO& io = *view.AttachedIO();
-    TIEBitmap previous;
-    view.CurrentBitmap().HandOver(previous);
-    QString reason = RunFileOperation(io, [&] { io.LoadFile(path.toStdString()); });
-    if (io.AbortFlag && view.CurrentBitmap().IsVoid()) {
-        // A file named after another format (a PNG called .jpg) is read by
-        // what it holds; the first reason stands when that fails too.
-        const std::string firstReason = io.AbortReason;
-        const QString detected =
-            RunFileOperation(io, [&] { io.LoadFileDetect(path.toStdString()); });
-        if (!io.AbortFlag || !view.CurrentBitmap().IsVoid())
-            reason = detected;
-        else
-            io.AbortReason = firstReason;
+    QString reason, warning;
+    bool failed = false, nothingRead = false;
+    {
+        // Reading, turning upright and fitting paint the view once, at the end.
+        const DOrevaDeVeri::TPaintHold onePaint(view);
+        TIEBitmap previous;
+        view.CurrentBitmap().HandOver(previous);
+        reason = RunFileOperation(io, [&] { io.LoadFile(path.toStdString()); });
+        if (io.AbortFlag && view.CurrentBitmap().IsVoid()) {
+            // A file named after another format (a PNG called .jpg) is read by
+            // what it holds; the first reason stands when that fails too.
+            const std::string firstReason = io.AbortReason;
+            const QString detected =
+                RunFileOperation(io, [&] { io.LoadFileDetect(path.toStdString()); });
+            if (!io.AbortFlag || !view.CurrentBitmap().IsVoid())
+                reason = detected;
+            else
+                io.AbortReason = firstReason;
+        }
+        warning = QString::fromStdString(io.Warning);
+        failed = io.AbortFlag;
+        nothingRead = failed && view.CurrentBitmap().IsVoid();
+        if (nothingRead) {
+            previous.HandOver(view.CurrentBitmap());
+            view.ImageChange();
+        }
+        // Shown and stamped as viewers show it; saved as it was stored.
+        if (!nothingRead) {
+            // The objects and the history belonged to the previous picture.
+            fImageVect->RemoveAllShapes();
+            fHistory->Clear();
+            fSource = CapturePhotoSource(io, path.toStdString(), TKeepDecoded::Redecode);
+            // The JPEG page offers to keep the blocks of a JPEG only.
+            io.Params().JpegKeepBlocks = !fSource.JpegBytes.empty();
+        }
+        view.FitAfterLoad();
     }
-    const QString warning = QString::fromStdString(io.Warning);
-    const bool failed = io.AbortFlag;
-    const bool nothingRead = failed && view.CurrentBitmap().IsVoid();
-    if (nothingRead) {
-        previous.HandOver(view.CurrentBitmap());
-        view.ImageChange();
-    }
-    // Shown and stamped as viewers show it; saved as it was stored.
-    if (!nothingRead) {
-        // The objects and the history belonged to the previous picture.
-        fImageVect->RemoveAllShapes();
-        fHistory->Clear();
-        fSource = CapturePhotoSource(io, path.toStdString());
-        // The JPEG page offers to keep the blocks of a JPEG only.
-        io.Params().JpegKeepBlocks = !fSource.JpegBytes.empty();
-    }
-    view.FitAfterLoad();
     UpdateLoadCommandStates();
     const TIEBitmap& picture = view.CurrentBitmap();
     StatusPanels[2]->setText(QStringLiteral("%1 x %2").arg(picture.Width()).arg(picture.Height()));

@@ -264,6 +264,8 @@ bool StampAsObject(REzoreZuDidu& view, TStampSettings& settings, TStampFeedback&
 }
 
 void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
+    // One refresh for all the fields of all the objects (each keystroke runs this).
+    const REzoreZuDidu::TRefreshHold oneRefresh(view);
     const TIEBitmap& picture = view.CurrentBitmap();
     const std::string text =
         FillMarkVariables(settings.CopyrightText, view.AttachedIO(), settings.FilePath,
@@ -285,8 +287,8 @@ void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
     apply(-1);
     for (int i = 0; i < view.SelectedCount(); ++i)
         apply(view.SelectedShape(i));
-    // The shadow switch has no setter that would show it.
-    if (view.SelectedCount() > 0) view.Update();
+    // The setters of the selected objects asked for the refresh that shows
+    // the shadow switch too.
 }
 
 void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
@@ -314,7 +316,7 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
         s.Bottom = box.Bottom - 1;
         if (s.Font) s.Font->lfHeight = IsLevel(settings.Mark.Angle) ? 0 : g.LineHeight;
     }
-    if (view.SelectedCount() > 0) view.Update();
+    if (view.SelectedCount() > 0) view.UpdateOverImage();
 }
 
 std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings) {

@@ -68,7 +68,21 @@ bool REzoreZuDidu::IsLiveShape(int hobj) const {
 }
 
 void REzoreZuDidu::RefreshUnlessTemplate(int hobj) {
-    if (hobj != kTemplateHandle) Update();
+    if (hobj == kTemplateHandle) return;
+    if (fRefreshHolds > 0)
+        fRefreshHeld = true;
+    else
+        UpdateOverImage();
+}
+
+REzoreZuDidu::TRefreshHold::TRefreshHold(REzoreZuDidu& view) : fView(view) {
+    ++fView.fRefreshHolds;
+}
+
+REzoreZuDidu::TRefreshHold::~TRefreshHold() {
+    if (--fView.fRefreshHolds > 0 || !fView.fRefreshHeld) return;
+    fView.fRefreshHeld = false;
+    fView.UpdateOverImage();
 }
 
 // --- Setters -----------------------------------------------------------------------
@@ -208,13 +222,13 @@ TIEBitmap* REzoreZuDidu::ShapeBitmap(int hobj) {
 
 void REzoreZuDidu::SetSupersampleShapes(uint8_t value) {
     fSupersampleShapes = value;
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::SetObjAntialias(bool value) {
     if (value == fObjAntialias) return;
     fObjAntialias = value;
-    Update();
+    UpdateOverImage();
 }
 
 } // namespace vellinor

@@ -19,8 +19,8 @@
 
 #include "platform/Font.h"
 #include "platform/Geometry.h"
-#include "vect/TIEObjectBuffer.h"
 #include "vect/ShapeLayerSnapshot.h"
+#include "vect/TIEObjectBuffer.h"
 #include "vect/TIEPictureStore.h"
 #include "vect/TVectShape.h"
 #include "vect/TVectSurface.h"
@@ -90,6 +90,18 @@ public:
     void DeselectAll();
 
     // --- Setters ---
+    // While one lives, the setters' refreshes wait and become one at its end
+    // (several fields of an object set in one go).
+    class TRefreshHold {
+    public:
+        explicit TRefreshHold(REzoreZuDidu& view);
+        ~TRefreshHold();
+        TRefreshHold(const TRefreshHold&) = delete;
+        TRefreshHold& operator=(const TRefreshHold&) = delete;
+
+    private:
+        REzoreZuDidu& fView;
+    };
     void SetShapeKind(int hobj, uint8_t kind);
     void SetShapePenColor(int hobj, TColor color);
     void SetShapeLeft(int hobj, int x);
@@ -331,6 +343,10 @@ private:
     TVectShape fTemplate;
     TVectShape fScratch;
     TIEPictureStore fPictures;
+
+    // Setter refreshes waiting for the end of a TRefreshHold.
+    int fRefreshHolds = 0;
+    bool fRefreshHeld = false;
 
     // Settings with setters
     uint8_t fSupersampleShapes = 0;

@@ -84,7 +84,7 @@ void REzoreZuDidu::CreateMouseDown(const TIEMouseEvent& event) {
 
 void REzoreZuDidu::CreateMouseMove(const TIEMouseEvent& event) {
     fCreating = true;
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::CreateMouseUp(const TIEMouseEvent& event) {
@@ -92,7 +92,7 @@ void REzoreZuDidu::CreateMouseUp(const TIEMouseEvent& event) {
     fCreating = false;
     const uint8_t kind = KindOfMode(fShapeInteract);
     if (!moved && (fShapeInteract & oiNoClickCreate) != 0) {
-        Update();
+        UpdateOverImage();
         return;
     }
     const int x1 = XScr2Bmp(fPress.X), y1 = YScr2Bmp(fPress.Y);
@@ -126,7 +126,7 @@ void REzoreZuDidu::CreateMouseUp(const TIEMouseEvent& event) {
         EditShapeText(hobj);
     else
         FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 // --- Polylines and angles, point by point ----------------------------------------------
@@ -179,7 +179,7 @@ void REzoreZuDidu::PointMouseDown(const TIEMouseEvent& event) {
             s.AnglePoints = {p, p, p};
         fPointCount = 1;
         FitBoxToPoints(s);
-        Update();
+        UpdateOverImage();
         return;
     }
     TVectShape& s = Shape(fPointShape);
@@ -198,7 +198,7 @@ void REzoreZuDidu::PointMouseDown(const TIEMouseEvent& event) {
     if (!polyline && fPointCount == 3)
         FinishPointShape();
     else
-        Update();
+        UpdateOverImage();
 }
 
 void REzoreZuDidu::FinishPointShape() {
@@ -209,7 +209,7 @@ void REzoreZuDidu::FinishPointShape() {
     fSelection.clear();
     SelectShape(hobj);
     FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 // --- Measuring ---------------------------------------------------------------------
@@ -236,7 +236,7 @@ void REzoreZuDidu::MeasureMouseMove(const TIEMouseEvent& event) {
     fMeasureHintShown = true;
     fMeasureHintPosition = {event.X + kReadOutGap, event.Y + kReadOutGap};
     if (OnMeasureHint) OnMeasureHint(*this, fMeasureText, fMeasureValue);
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::MeasureMouseUp(const TIEMouseEvent& event) {

@@ -233,7 +233,7 @@ void REzoreZuDidu::SelectAtPoint(TShiftState shift, int x, int y, bool onMouseDo
         DeselectAll();
         SelectShape(hobj);
     }
-    Update();
+    UpdateOverImage();
 }
 
 // --- Grips ---------------------------------------------------------------------------
@@ -435,7 +435,7 @@ void REzoreZuDidu::DragGrip(const TIEMouseEvent& event) {
         if (first != nullptr && IsLineKind(first->Kind) && first->HasFlag(vfResizable))
             ConstrainLineEnd(*first);
     }
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::ResizeByGrip(TVectShape& s, int dx, int dy, bool keepAspect) {
@@ -546,7 +546,7 @@ void REzoreZuDidu::DragRubberBand(const TIEMouseEvent& event) {
             fSelection.push_back(h);
     }
     if (OnSelectObject) OnSelectObject(*this);
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::SelectMouseUp(const TIEMouseEvent& event) {
@@ -567,7 +567,7 @@ void REzoreZuDidu::SelectMouseUp(const TIEMouseEvent& event) {
         SelectAtPoint(event.Shift, bx, by, false);
     fPendingSelection = false;
     fRubberBand = false;
-    Update();
+    UpdateOverImage();
     fGrip = 0;
     const int over = PickShape(bx, by, false);
     if (over != kNoShape && OnObjectClick) OnObjectClick(*this, over);

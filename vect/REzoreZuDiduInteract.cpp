@@ -49,7 +49,7 @@ void REzoreZuDidu::SetShapeInteract(int flags) {
     } else {
         fMeasureHintShown = false;
     }
-    if ((old & oiEditPolyline) != 0 || chosen == oiEditPolyline) Update();
+    if ((old & oiEditPolyline) != 0 || chosen == oiEditPolyline) UpdateOverImage();
 }
 
 void REzoreZuDidu::SetMouseInteract(TIEMouseInteract value) {
@@ -117,7 +117,7 @@ void REzoreZuDidu::BeginTextEdit() {
     fEditBox->Show(box, EditFont(*s, EditFontHeight(*s)), background, s->Text.value_or(""));
     if (OnActivateTextEdit) OnActivateTextEdit(*this, fEditingShape);
     // The object now shows only its frame under the box.
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::TextEditKeyDown(TIEKeyEvent& event) {
@@ -155,7 +155,7 @@ void REzoreZuDidu::TextEditChanged() {
     const int left = XBmp2Scr(s->Left), top = YBmp2Scr(s->Top);
     // One "M" more than the text, so that the caret never scrolls it.
     fEditBox->SetBounds(Bounds(left, top, widthWithCaret, YBmp2Scr(s->Bottom) - top));
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::EndTextEdit() {
@@ -174,7 +174,7 @@ void REzoreZuDidu::EndTextEdit() {
     }
     if (OnDeactivateTextEdit) OnDeactivateTextEdit(*this, hobj);
     FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 // --- Fast drawing while the button is held ---------------------------------------------
@@ -194,7 +194,7 @@ void REzoreZuDidu::FastDrawingTick() {
     if (fPrimaryDown) return;
     fFastTimer->Stop();
     fFastDrawing = false;
-    Update();
+    UpdateOverImage();
 }
 
 } // namespace vellinor

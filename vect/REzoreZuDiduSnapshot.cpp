@@ -62,7 +62,7 @@ void REzoreZuDidu::RestoreShapes(const TShapeLayerSnapshot& snapshot) {
     for (int hobj : snapshot.Selection)
         if (IsLiveShape(hobj)) fSelection.push_back(hobj);
     FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 } // namespace vellinor

@@ -36,7 +36,7 @@ int REzoreZuDidu::AddShape() {
     }
     fRecords.push_back(std::make_shared<TVectShape>(std::move(record)));
     fZOrder.push_back(hobj);
-    Update();
+    UpdateOverImage();
     return hobj;
 }
 
@@ -60,7 +60,7 @@ void REzoreZuDidu::RemoveShape(int hobj) {
         if (hobj == RecordCount() - 1) fRecords.pop_back();
     }
     FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::RemoveAllShapes() {
@@ -73,7 +73,7 @@ void REzoreZuDidu::RemoveAllShapes() {
     fRecords.clear();
     fPictures.ReleaseAllBut(fTemplate.PictureIndex);
     FireVectorialChanged();
-    Update();
+    UpdateOverImage();
 }
 
 void REzoreZuDidu::FireVectorialChanged() {
@@ -112,7 +112,7 @@ void REzoreZuDidu::DeselectShape(int hobj) {
 void REzoreZuDidu::DeselectAll() {
     fSelection.clear();
     if (OnSelectObject) OnSelectObject(*this);
-    Update();
+    UpdateOverImage();
 }
 
 } // namespace vellinor

@@ -54,13 +54,6 @@ uint8_t FixedToByte(int64_t sum) {
     return static_cast<uint8_t>(std::min<int64_t>((sum + 32768) >> 16, 255));
 }
 
-// Truncation of a value that is a whole number in exact arithmetic but may
-// come out a hair below it in floating point (the inputs are multiples of
-// 1/255 or 1/300, so no other value is this close to a whole number).
-int TruncOf(double v) {
-    return static_cast<int>(std::floor(v + 1e-7));
-}
-
 // An inclusive rectangle in the coordinates of the whole bitmap.
 struct TBox {
     int x0, y0, x1, y1;
@@ -114,6 +107,7 @@ void GaussianBlur(TPart& part, const TBox& r, const TKernel& k) {
 
     // Rows. ux/uy: the columns and rows that can be non-zero afterwards.
     std::vector<uint8_t> padded(static_cast<size_t>(width + 2 * reach));
+    std::vector<int32_t> rowSum;
     int ux0 = r.x1 + 1, ux1 = r.x0 - 1, uy0 = r.y1 + 1, uy1 = r.y0 - 1;
     for (int y = r.y0; y <= r.y1; ++y) {
         uint8_t* row = part.Alpha(y) + part.Col(r.x0);
@@ -128,13 +122,20 @@ void GaussianBlur(TPart& part, const TBox& r, const TKernel& k) {
         std::fill(padded.begin(), padded.begin() + reach, row[0]);
         std::fill(padded.end() - reach, padded.end(), row[width - 1]);
         const int lo = std::max(0, first - reach), hi = std::min(width - 1, last + reach);
-        for (int i = lo; i <= hi; ++i) {
-            const uint8_t* in = padded.data() + i; // in[reach] is position i
-            int32_t sum = 0;
-            for (int t = 0; t < taps; ++t)
-                sum += w[t] * in[t];
-            row[i] = FixedToByte(sum);
+        // Tap by tap over the whole stretch, so the inner loop runs over
+        // neighbouring pixels (vectorised); the sums are the same.
+        const int count = hi - lo + 1;
+        rowSum.assign(static_cast<size_t>(count), 0);
+        for (int t = 0; t < taps; ++t) {
+            const int32_t weight = w[t];
+            if (weight == 0) continue;
+            const uint8_t* in = padded.data() + lo + t; // in[reach - t] is position lo
+            int32_t* out = rowSum.data();
+            for (int i = 0; i < count; ++i)
+                out[i] += weight * in[i];
         }
+        for (int i = 0; i < count; ++i)
+            row[lo + i] = FixedToByte(rowSum[static_cast<size_t>(i)]);
         ux0 = std::min(ux0, r.x0 + lo);
         ux1 = std::max(ux1, r.x0 + hi);
         uy0 = std::min(uy0, y);
@@ -230,26 +231,29 @@ void MoveRegion(TPart& part, const TBox& r, int dx, int dy) {
 
 struct TCompose {
     TRGB Colour;
-    double N = 1; // the pure shadow's alpha is divided by it
+    // The pure shadow's alpha is s * Scale / Divisor (intensity 100: s).
+    int Scale = 100;
+    int Divisor = 100;
 };
 
 // One ie24RGB pixel under coverage c and shadow s; returns the new alpha.
+// Exact integer forms of: shadowed = colour * s/255 + (1 - s/255) * p, then
+// p * c/255 + (1 - c/255) * shadowed, each truncated.
 uint8_t ComposePixel(uint8_t* p, int c, int s, const TCompose& k) {
     if (c == 0) {
         if (s == 0) return 0;
         p[0] = k.Colour.b;
         p[1] = k.Colour.g;
         p[2] = k.Colour.r;
-        return static_cast<uint8_t>(k.N == 1 ? s : TruncOf(s / k.N));
+        return static_cast<uint8_t>(s * k.Scale / k.Divisor);
     }
     if (c == 255) return 255;
-    const double a = c / 255.0, sh = s / 255.0;
-    const uint8_t colour[3] = {k.Colour.b, k.Colour.g, k.Colour.r};
+    const int colour[3] = {k.Colour.b, k.Colour.g, k.Colour.r};
     for (int ch = 0; ch < 3; ++ch) {
-        const int shadowed = TruncOf(colour[ch] * sh + (1 - sh) * p[ch]);
-        p[ch] = static_cast<uint8_t>(TruncOf(p[ch] * a + (1 - a) * shadowed));
+        const int shadowed = (colour[ch] * s + (255 - s) * p[ch]) / 255;
+        p[ch] = static_cast<uint8_t>((p[ch] * c + (255 - c) * shadowed) / 255);
     }
-    return static_cast<uint8_t>(TruncOf(((1 - a) * sh + a) * 255));
+    return static_cast<uint8_t>(((255 - c) * s + 255 * c) / 255);
 }
 
 } // namespace
@@ -300,7 +304,7 @@ int ApplySoftShadowInPart(TIEBitmap& bitmap, int originX, int originY, int width
     const TIEPixelFormat format = bitmap.PixelFormat();
     TCompose k;
     k.Colour = colour;
-    k.N = 3 - 2 * std::clamp(intensity, 0, 100) / 100.0;
+    k.Divisor = 300 - 2 * std::clamp(intensity, 0, 100);
     int bx0 = std::numeric_limits<int>::max(), by0 = bx0, bx1 = -1, by1 = -1;
     for (int y = compose.y0; y <= compose.y1; ++y) {
         const uint8_t* c = coverage.data() + static_cast<size_t>(y - compose.y0) * cw;

@@ -104,7 +104,21 @@ void DOrevaDeVeri::ShowCursor(int index) {
 
 // --- Refresh and painting ---------------------------------------------------------
 
+DOrevaDeVeri::TPaintHold::TPaintHold(DOrevaDeVeri& view) : fView(view) {
+    ++fView.fPaintHolds;
+}
+
+DOrevaDeVeri::TPaintHold::~TPaintHold() {
+    if (--fView.fPaintHolds > 0 || !fView.fPaintHeld) return;
+    fView.fPaintHeld = false;
+    fView.Update();
+}
+
 void DOrevaDeVeri::Update() {
+    if (fPaintHolds > 0) {
+        fPaintHeld = true;
+        return;
+    }
     if (fAutoFit && !IsEmptyImage() && fClientWidth > 0 && fClientHeight > 0) {
         const double fit = std::max(GetFitZoom(), 1.0);
         if (fit != fZoomX || fit != fZoomY) {
@@ -129,6 +143,24 @@ void DOrevaDeVeri::RedrawOverImage() {
         std::memcpy(fBackBuffer.Row(y), fPictureLayer.data() + rowBytes * y, rowBytes);
     DrawOverImage(fBackBuffer);
     PresentBackBuffer();
+}
+
+void DOrevaDeVeri::UpdateOverImage() {
+    const bool fitChanges =
+        fAutoFit && !IsEmptyImage() && fClientWidth > 0 && fClientHeight > 0 &&
+        (std::max(GetFitZoom(), 1.0) != fZoomX || std::max(GetFitZoom(), 1.0) != fZoomY);
+    if (fitChanges || fPictureLayer.empty() || fPictureLayerSource != CurrentPictureSource() ||
+        fPictureLayerWidth != fVisibleWidth || fPictureLayerHeight != fVisibleHeight) {
+        Update();
+        return;
+    }
+    RedrawOverImage();
+}
+
+DOrevaDeVeri::TPictureLayerSource DOrevaDeVeri::CurrentPictureSource() const {
+    return TPictureLayerSource{
+        fCurrent, fCurrent->Width(), fCurrent->Height(), LayerCount(), fZoomX,
+        fZoomY,   OffsetX(),         OffsetY()};
 }
 
 void DOrevaDeVeri::PaintBackBuffer() {
@@ -157,6 +189,7 @@ void DOrevaDeVeri::PaintBackBuffer() {
 }
 
 void DOrevaDeVeri::KeepPicture() {
+    fPictureLayerSource = CurrentPictureSource();
     fPictureLayerWidth = fBackBuffer.Width();
     fPictureLayerHeight = fBackBuffer.Height();
     const size_t rowBytes = 3 * static_cast<size_t>(fPictureLayerWidth);

@@ -174,9 +174,25 @@ public:
     // --- Refresh and painting ---
     // Refits (AutoFit), lays out, repaints the back buffer and shows it.
     virtual void Update();
+    // While one lives, Update waits; one Update runs at its end if any was
+    // asked for (a load that reads, turns and fits the picture paints once).
+    class TPaintHold {
+    public:
+        explicit TPaintHold(DOrevaDeVeri& view);
+        ~TPaintHold();
+        TPaintHold(const TPaintHold&) = delete;
+        TPaintHold& operator=(const TPaintHold&) = delete;
+
+    private:
+        DOrevaDeVeri& fView;
+    };
     // Repaints only what DrawOverImage draws, over the picture as last
     // rendered (cheap: for changes that leave the picture alone).
     void RedrawOverImage();
+    // For a change of what lies over the picture only (objects, grips): the
+    // picture as last rendered is reused while it was rendered for this
+    // picture, size, zoom and position; anything else repaints everything.
+    void UpdateOverImage();
     // ie24RGB, VisibleWidth x VisibleHeight, with a platform-bitmap face.
     TIEBitmap& BackBuffer() { return fBackBuffer; }
 
@@ -288,6 +304,18 @@ private:
     std::vector<uint8_t> fPictureLayer; // back buffer rows as the picture left them
     int fPictureLayerWidth = 0;
     int fPictureLayerHeight = 0;
+    // What the kept picture was rendered from.
+    struct TPictureLayerSource {
+        const TIEBitmap* Picture = nullptr;
+        int Width = 0, Height = 0, Layers = 0;
+        double ZoomX = 0, ZoomY = 0;
+        int OriginX = 0, OriginY = 0;
+        bool operator==(const TPictureLayerSource&) const = default;
+    };
+    TPictureLayerSource fPictureLayerSource;
+    int fPaintHolds = 0;
+    bool fPaintHeld = false;
+    TPictureLayerSource CurrentPictureSource() const;
 
     // Mouse state between down and up.
     bool fPressed = false;

@@ -26,18 +26,35 @@ bool IsJpegName(const std::string& fileName) {
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return {};
+    return bytes;
 }
 
 // The blocks the stamp did not touch kept; false (nothing written, the
 // reason in refused) when the path does not apply.
 bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                        TPhotoSaveOutcome& outcome, std::string& refused) {
+    std::shared_ptr<TIEBitmap> decoded = source.Decoded;
+    if (!decoded) {
+        // The same reader on the same bytes gives the same picture.
+        TIEImageIO again;
+        again.LoadBuffer(source.JpegBytes, iofJPEG);
+        if (again.AbortFlag || !again.Warning.empty()) {
+            refused = "the source could not be decoded again";
+            return false;
+        }
+        decoded = std::make_shared<TIEBitmap>();
+        again.IEBitmap()->HandOver(*decoded);
+    }
     TIEBitmap& picture = *io.IEBitmap();
     const TTurnedAsStored stored(picture, source.StoredOrientation);
     const TJpegBlockPatchResult patch =
-        PatchJpegBlocks({source.JpegBytes, source.Decoded.get(), &picture});
+        PatchJpegBlocks({source.JpegBytes, decoded.get(), &picture});
     if (!patch.Done) {
         refused = patch.Reason;
         return false;
@@ -85,7 +102,7 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
 
 } // namespace
 
-TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, bool keepDecoded) {
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, TKeepDecoded keep) {
     TPhotoSource source;
     TIEBitmap* picture = io.IEBitmap();
     if (io.Params().FileFormat == iofJPEG && picture != nullptr && !picture->IsVoid() &&
@@ -94,10 +111,11 @@ TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, bool ke
         const TJpegSourceFacts facts = ReadJpegSourceFacts(source.JpegBytes);
         source.Quality = facts.Quality;
         source.ChromaSubsampling = facts.ChromaSubsampling;
-        if (keepDecoded) {
+        if (keep == TKeepDecoded::Copy) {
             source.Decoded = std::make_shared<TIEBitmap>();
             source.Decoded->CopyFrom(*picture);
         }
+        source.DecodeWhenSaving = keep == TKeepDecoded::Redecode;
     }
     source.StoredOrientation = TurnUpright(io);
     return source;
@@ -114,7 +132,8 @@ void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoS
 TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                             const TPhotoSaveOptions& options) {
     TPhotoSaveOutcome outcome;
-    const bool jpegToJpeg = !source.JpegBytes.empty() && source.Decoded && IsJpegName(fileName);
+    const bool jpegToJpeg = !source.JpegBytes.empty() &&
+                            (source.Decoded || source.DecodeWhenSaving) && IsJpegName(fileName);
     std::string refused;
     if (jpegToJpeg && !options.Reencode &&
         SaveKeepingBlocks(io, fileName, source, outcome, refused))

@@ -22,14 +22,23 @@ struct TPhotoSource {
     // A JPEG source only: its bytes and its picture as decoded, as stored.
     std::vector<uint8_t> JpegBytes;
     std::shared_ptr<TIEBitmap> Decoded;
+    // No copy was kept: the bytes are decoded again when saving needs them.
+    bool DecodeWhenSaving = false;
     int Quality = 0; // estimated from its tables
     int ChromaSubsampling = -1;
 };
 
+// How the blocks-kept save gets the picture as first decoded.
+enum class TKeepDecoded {
+    No,       // the output will not be a JPEG saved so
+    Copy,     // a copy now (one save soon after: the command line)
+    Redecode, // decoded again if and when saved (the window: loading stays quick)
+};
+
 // Right after loading path into io: notes the source and turns the picture
-// upright for stamping. keepDecoded: the decoded picture is kept for the
-// blocks-kept save (false when the output will not be a JPEG saved so).
-TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, bool keepDecoded = true);
+// upright for stamping.
+TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path,
+                                TKeepDecoded keep = TKeepDecoded::Copy);
 
 struct TPhotoSaveOptions {
     bool Reencode = false;       // a full encode even where blocks could be kept

@@ -54,15 +54,22 @@ bool Encode(TIEBitmap& source, const TIOParamsVals& params, TIOFormatId format, 
     return !io.AbortFlag;
 }
 
-bool Decode(TStream& stream, TIOFormatId format, TIEBitmap& result, const TProgress& progress) {
-    const TIECodec* codec = FindCodec(format);
+bool Decode(TStream& stream, const TPreviewRequest& request, TIEBitmap& result,
+            const TProgress& progress) {
+    const TIECodec* codec = FindCodec(request.Format);
     if (codec == nullptr || !codec->Read) return false;
     TBitmapLink link(result);
     TIEImageIO io;
     io.SetAttachedView(&link);
     io.OnProgress = [&progress](TIEImageIO&, int percent) { progress(percent); };
+    if (request.Format == iofJPEG && request.ShownWidth > 0 && request.ShownHeight > 0) {
+        // The largest of 1/8, 1/4, 1/2 that still covers the shown size.
+        io.Params().JpegScale = 0;
+        io.Params().Width = request.ShownWidth;
+        io.Params().Height = request.ShownHeight;
+    }
     stream.SetPosition(0);
-    io.LoadStreamByFormat(stream, format);
+    io.LoadStreamByFormat(stream, request.Format);
     return !io.AbortFlag;
 }
 
@@ -89,7 +96,7 @@ TPreviewOutcome Render(TIEBitmap& source, const TIOParamsVals& params,
                     [&progress](int percent) { progress(percent / 2); }))
             return outcome;
         outcome.CompressedSize = encoded.Size();
-        if (!Decode(encoded, request.Format, result,
+        if (!Decode(encoded, request, result,
                     [&progress](int percent) { progress(50 + percent / 2); }))
             return outcome;
     } else {

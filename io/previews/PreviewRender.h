@@ -24,6 +24,11 @@ struct TPreviewRequest {
     TPreviewKind Kind = TPreviewKind::ReduceColors;
     // ReduceColors: 2 black and white, 3..256 a palette, 0 true colour.
     int Colors = 0;
+    // The size the result is shown at (0: full size). A JPEG result is then
+    // decoded only as finely as that needs: the encoding, and with it the
+    // compressed size, is still the whole picture's.
+    int ShownWidth = 0;
+    int ShownHeight = 0;
 };
 
 struct TPreviewOutcome {

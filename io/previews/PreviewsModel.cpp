@@ -165,7 +165,8 @@ void TPreviewsModel::Preview() {
     TIOParamsVals params;
     params.AssignValues(*fWorking);
     WritePageValues(info, values, params);
-    const TPreviewRequest request{info.EncodeFormat, info.Kind, PreviewColorCount(info, values)};
+    const TPreviewRequest request{info.EncodeFormat, info.Kind, PreviewColorCount(info, values),
+                                  fShownWidth, fShownHeight};
     const TPreviewOutcome outcome = RenderPreview(fSource, params, request, fResult, OnProgress);
     fCompressedSizes[static_cast<size_t>(fActive)] = outcome.CompressedSize;
     fPreviewFailed = !outcome.Succeeded;

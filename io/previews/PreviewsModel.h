@@ -11,6 +11,7 @@
 #include "io/previews/PreviewsDialog.h"
 #include "io/previews/PreviewsPages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     // that was taken.
     const std::string& Refusal() const { return fRefusal; }
 
+    // The size the result is shown at (0 x 0: full size); the next preview
+    // decodes only as finely as that needs.
+    void SetShownSize(int width, int height) {
+        fShownWidth = std::max(0, width);
+        fShownHeight = std::max(0, height);
+    }
+
     // --- Buttons ---
     bool LockPreview() const { return fLockPreview; }
     void SetLockPreview(bool locked);
@@ -116,6 +124,8 @@ private:
     std::vector<TPreviewsPage> fVisible;
     TPreviewsPage fActive = TPreviewsPage::Jpeg;
     bool fLockPreview = false;
+    int fShownWidth = 0;
+    int fShownHeight = 0;
     bool fApplyVisible = false;
     bool fApplyEnabled = true;
     bool fPreviewFailed = false;
