@@ -69,6 +69,29 @@ TEST_F(PreviewsModelTest, GifSixteenColoursAndOkStoreBitsFourAndFormatTwo) {
     EXPECT_EQ(record.FileFormat, iofGIF);
 }
 
+TEST_F(PreviewsModelTest, AJpegPreviewIsDecodedOnlyAsFinelyAsItIsShown) {
+    source.Setup(640, 480, ie24RGB);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            source.SetRGB(x, y, TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90});
+    struct Case {
+        int shownWidth, shownHeight, expectedWidth;
+    } cases[] = {{0, 0, 640}, {80, 60, 80}, {150, 100, 160}, {300, 200, 320}, {400, 400, 640}};
+    std::string fullSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shownWidth) + " x " + std::to_string(c.shownHeight));
+        TPreviewsModel& m = Open(ppgJpeg);
+        m.SetShownSize(c.shownWidth, c.shownHeight);
+        m.Preview();
+        EXPECT_EQ(result.Width(), c.expectedWidth);
+        EXPECT_EQ(result.Height(), c.expectedWidth * 3 / 4);
+        // The size is the whole picture's, however finely it is shown.
+        const std::string size = m.CompressedSizeText(P::Jpeg);
+        if (fullSize.empty()) fullSize = size;
+        EXPECT_EQ(size, fullSize);
+    }
+}
+
 TEST_F(PreviewsModelTest, WithoutOkTheRecordIsNeverTouched) {
     record.JpegQuality = 77;
     TPreviewsModel& m = Open(ppgJpeg);
