@@ -277,6 +277,8 @@ private:
     TVectShape* Lookup(int hobj);
     void RefreshUnlessTemplate(int hobj);
     void ReleaseRecord(TVectShape& record);
+    // Every object gone, without notification or refresh.
+    void EmptyStore();
 
     // The object pass on a surface (the image, a band of it or the back buffer).
     void RenderShapesOn(const TVectSurface& target, bool toBitmap, int hobj, bool antialias);

@@ -29,14 +29,7 @@ TShapeLayerSnapshot REzoreZuDidu::SnapshotShapes() {
 }
 
 void REzoreZuDidu::RestoreShapes(const TShapeLayerSnapshot& snapshot) {
-    EndTextEdit();
-    ResetInteraction();
-    for (int hobj : fZOrder)
-        ReleaseRecord(*fRecords[static_cast<size_t>(hobj)]);
-    fZOrder.clear();
-    fSelection.clear();
-    fRecords.clear();
-    fPictures.ReleaseAllBut(fTemplate.PictureIndex);
+    EmptyStore();
 
     int highest = -1;
     for (const auto& saved : snapshot.Shapes)

@@ -64,6 +64,12 @@ void REzoreZuDidu::RemoveShape(int hobj) {
 }
 
 void REzoreZuDidu::RemoveAllShapes() {
+    EmptyStore();
+    FireVectorialChanged();
+    UpdateOverImage();
+}
+
+void REzoreZuDidu::EmptyStore() {
     EndTextEdit();
     ResetInteraction();
     for (int hobj : fZOrder)
@@ -72,8 +78,6 @@ void REzoreZuDidu::RemoveAllShapes() {
     fSelection.clear();
     fRecords.clear();
     fPictures.ReleaseAllBut(fTemplate.PictureIndex);
-    FireVectorialChanged();
-    UpdateOverImage();
 }
 
 void REzoreZuDidu::FireVectorialChanged() {

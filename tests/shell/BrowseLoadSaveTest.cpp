@@ -15,6 +15,7 @@
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
 #include "tests/support/Codecs.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,11 +119,6 @@ private:
 class BrowseLoadSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellinor-browse-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         form = std::make_unique<TFormMain>((folder / "vellinor.ini").string());
         form->ReportError = [this](const QString& m) { errors << m; };
         auto dialog = std::make_unique<TFakeSaveDialog>();
@@ -131,10 +127,7 @@ protected:
         form->show();
         QApplication::processEvents();
     }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { form.reset(); }
 
     // Selects a folder in the tree and a file in the list, as the user would.
     void Open(const fs::path& file) {
@@ -165,7 +158,7 @@ protected:
         form->ButtonSaveAs->click();
     }
 
-    fs::path folder;
+    testing::TScratchFolder folder{"vellinor-browse"};
     std::unique_ptr<TFormMain> form;
     TFakeSaveDialog* saveDialog = nullptr;
     QStringList errors;

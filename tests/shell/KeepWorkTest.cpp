@@ -15,6 +15,7 @@
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/support/ScratchFolder.h"
 #include "vect/REzoreZuDidu.h"
 
 #include <QApplication>
@@ -70,18 +71,8 @@ std::vector<TRGB> PixelsOf(TIEBitmap& picture) {
 
 class KeepWorkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellinor-keep-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        Start();
-    }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(folder);
-    }
+    void SetUp() override { Start(); }
+    void TearDown() override { form.reset(); }
     void Start() {
         form = std::make_unique<TFormMain>(Ini());
         form->ReportError = [this](const QString& m) { errors << m; };
@@ -137,7 +128,7 @@ protected:
     REzoreZuDidu& View() { return form->ImageVect(); }
     QPoint OnScreen(int x, int y) { return QPoint(View().XBmp2Scr(x), View().YBmp2Scr(y)); }
 
-    fs::path folder;
+    testing::TScratchFolder folder{"vellinor-keep"};
     std::unique_ptr<TFormMain> form;
     TFakeSaveDialog* saveDialog = nullptr;
     QStringList errors;

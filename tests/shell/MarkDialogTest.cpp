@@ -10,6 +10,7 @@
 #include "shell/TFormMark.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/support/ScratchFolder.h"
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
 
@@ -37,18 +38,8 @@ const TRGB kGround = MakeRGB(70, 110, 140);
 
 class MarkDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellinor-markdlg-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        Start();
-    }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(folder);
-    }
+    void SetUp() override { Start(); }
+    void TearDown() override { form.reset(); }
     void Start() {
         form = std::make_unique<TFormMain>((folder / "vellinor.ini").string());
         form->ReportError = [this](const QString& m) { errors << m; };
@@ -67,7 +58,8 @@ protected:
         io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(colour)));
         io.SaveFile(file.string());
         ASSERT_FALSE(io.AbortFlag);
-        ASSERT_TRUE(form->ShellTreeView1->SelectPath(QString::fromStdString(folder.string())));
+        ASSERT_TRUE(
+            form->ShellTreeView1->SelectPath(QString::fromStdString(folder.Path().string())));
         ASSERT_TRUE(
             form->FileListBox1->SelectFile(QString::fromStdString(file.filename().string())));
     }
@@ -86,7 +78,7 @@ protected:
         return hobj;
     }
 
-    fs::path folder;
+    testing::TScratchFolder folder{"vellinor-markdlg"};
     std::unique_ptr<TFormMain> form;
     QStringList errors;
 };

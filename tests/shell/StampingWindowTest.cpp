@@ -10,6 +10,7 @@
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/support/ScratchFolder.h"
 #include "vect/REzoreZuDidu.h"
 
 #include <QApplication>
@@ -40,20 +41,12 @@ const TRGB kGround = MakeRGB(70, 110, 140);
 class StampingWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("vellinor-stampwin-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         form = std::make_unique<TFormMain>((folder / "vellinor.ini").string());
         form->ReportError = [this](const QString& m) { errors << m; };
         form->show();
         QApplication::processEvents();
     }
-    void TearDown() override {
-        form.reset();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { form.reset(); }
 
     // Writes a plain picture and opens it as the user would.
     void Open(const std::string& name, int width, int height) {
@@ -73,7 +66,7 @@ protected:
     QPoint OnScreen(int x, int y) { return QPoint(View().XBmp2Scr(x), View().YBmp2Scr(y)); }
     QString Panel(int i) const { return form->StatusPanels[i]->text(); }
 
-    fs::path folder;
+    testing::TScratchFolder folder{"vellinor-stampwin"};
     std::unique_ptr<TFormMain> form;
     QStringList errors;
 };
