@@ -5,7 +5,7 @@
 
 #include "platform/Font.h"
 #include "vect/REzoreZuDidu.h"
-#include "view/EditHistory.h"
+#include "vect/EditHistory.h"
 #include "view/PhotoSafeSave.h"
 #include "view/Stamping.h"
 

@@ -9,7 +9,7 @@
 #include "platform/Pen.h"
 #include "vect/MarkLogo.h"
 #include "vect/REzoreZuDidu.h"
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 #include "vect/TiledMark.h"
 #include "view/MarkGeometry.h"
 #include "view/MarkText.h"

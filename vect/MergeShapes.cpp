@@ -5,7 +5,7 @@
 
 #include "platform/PlatformBitmap.h"
 #include "vect/ShapeDrawing.h"
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "platform/PlatformBitmap.h"
 #include "platform/RasterTarget.h"
 #include "vect/ShapeDrawing.h"
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 #include "vect/TIECanvas.h"
 
 #include <algorithm>

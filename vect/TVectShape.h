@@ -13,7 +13,7 @@
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/LogFont.h"
-#include "vect/TIEVSoftShadow.h"
+#include "proc/TIEVSoftShadow.h"
 #include "vect/VectTypes.h"
 
 #include <array>

@@ -259,5 +259,25 @@ TEST_F(PreviewsFormTest, DoPreviewsRunsTheFormModally) {
     EXPECT_EQ(io.Params().FileFormat, iofGIF);
 }
 
+TEST_F(PreviewsFormTest, LockPreviewAsLeftBecomesTheNextDefault) {
+    InstallPreviewsForm();
+    TIEImageIO io;
+    io.IEBitmap()->CopyFrom(source);
+    for (bool lock : {true, false}) {
+        SCOPED_TRACE(lock ? "ticked" : "cleared");
+        bool shownLocked = !lock;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TIOPreviewsForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            shownLocked = f->CheckLockPreview->isChecked();
+            f->CheckLockPreview->setChecked(lock);
+            f->ButtonCancel->click(); // kept whichever button closes the dialog
+        });
+        io.DoPreviews(ppgJpeg);
+        EXPECT_EQ(shownLocked, !lock); // it opened as the last one left it
+        EXPECT_EQ((io.PreviewsParams & ioppDefaultLockPreview) != 0, lock);
+    }
+}
+
 } // namespace
 } // namespace vellinor

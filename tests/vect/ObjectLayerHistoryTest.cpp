@@ -4,7 +4,7 @@
 
 #include "VectTestSupport.h"
 #include "vect/REzoreZuDidu.h"
-#include "view/EditHistory.h"
+#include "vect/EditHistory.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "vect/REzoreZuDidu.h"
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 #include "view/ViewHost.h"
 #include "view/ViewTimer.h"
 

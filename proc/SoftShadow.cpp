@@ -7,7 +7,7 @@
 // plus the rounding half shifts to 0. That keeps the cost to the glyphs and
 // their surroundings while the results are those of the full region.
 
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // every pixel of the regions, exact integer composition), plus the margins,
 // intensities and edge cases.
 
-#include "vect/SoftShadow.h"
+#include "proc/SoftShadow.h"
 
 #include <algorithm>
 #include <cmath>

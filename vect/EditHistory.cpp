@@ -1,6 +1,6 @@
 // Undo and redo steps of the window's work on a picture.
 
-#include "view/EditHistory.h"
+#include "vect/EditHistory.h"
 
 #include "proc/TIEUndoList.h"
 #include "vect/REzoreZuDidu.h"
