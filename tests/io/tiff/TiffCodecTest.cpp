@@ -210,7 +210,7 @@ TEST(TiffWriter, CcittFilesCarryOnlyTheirGroupsOptionsTag) {
     auto source = std::make_unique<TIEBitmap>(40, 12, ie1g);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 40; ++x)
-            if ((x / 5 + y / 3) % 2 == 0) source->SetRGB(x, y, TRGB{255, 255, 255});
+            if ((x / 5 + y / 3) % 2 == 0) source->SetBit(x, y, true);
     struct TCase {
         uint8_t Compression;
         int64_t Stored;
