@@ -5,6 +5,7 @@
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
 #include "vect/REzoreZuDidu.h"
+#include "vect/ShapeDrawing.h"
 #include "vect/TIEVectEditBox.h"
 
 #include <algorithm>
@@ -81,8 +82,9 @@ std::vector<TPoint> PolylineInBox(const TVectShape& s) {
     const double bw = double(base.Right) - base.Left, bh = double(base.Bottom) - base.Top;
     const double w = double(s.Right) - s.Left, h = double(s.Bottom) - s.Top;
     for (const TPoint& p : s.PolyPoints)
-        points.push_back({static_cast<int32_t>(s.Left + (bw != 0 ? (p.X - base.Left) * w / bw : 0)),
-                          static_cast<int32_t>(s.Top + (bh != 0 ? (p.Y - base.Top) * h / bh : 0))});
+        points.push_back(
+            {CoordinateOf(s.Left + (bw != 0 ? (p.X - static_cast<double>(base.Left)) * w / bw : 0)),
+             CoordinateOf(s.Top + (bh != 0 ? (p.Y - static_cast<double>(base.Top)) * h / bh : 0))});
     return points;
 }
 
@@ -245,7 +247,7 @@ std::vector<TGripPoint> GripPoints(const TVectShape& s, int x1, int y1, int x2, 
     if (s.Kind == vkAngle) return {{10, angle[0]}, {11, angle[1]}, {12, angle[2]}};
     std::vector<TGripPoint> points{{1, {x1, y1}}, {2, {x2, y2}}};
     if (IsLineKind(s.Kind)) return points;
-    const int mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    const int mx = MidpointOf(x1, x2), my = MidpointOf(y1, y2);
     points.insert(
         points.end(),
         {{4, {x2, y1}}, {5, {x1, y2}}, {6, {x1, my}}, {7, {x2, my}}, {8, {mx, y1}}, {9, {mx, y2}}});
@@ -276,7 +278,8 @@ int REzoreZuDidu::GripOf(TVectShape& s, int x, int y) const {
             found = g.Grip;
             break;
         }
-        if (g.Grip == 2 && MoveByCenterGrip != 0 && hits({(x1 + x2) / 2, (y1 + y2) / 2})) {
+        if (g.Grip == 2 && MoveByCenterGrip != 0 &&
+            hits({MidpointOf(x1, x2), MidpointOf(y1, y2)})) {
             found = 3;
             break;
         }
@@ -665,7 +668,7 @@ void REzoreZuDidu::DrawSelectionGrips(TPlatformBitmap& target) {
             angle[i] = {XBmp2Scr(s->AnglePoints[i].X), YBmp2Scr(s->AnglePoints[i].Y)};
         for (const TGripPoint& g : GripPoints(*s, x1, y1, x2, y2, angle))
             DrawGrip(target, g.At.X, g.At.Y, false);
-        if (MoveByCenterGrip != 0) DrawGrip(target, (x1 + x2) / 2, (y1 + y2) / 2, true);
+        if (MoveByCenterGrip != 0) DrawGrip(target, MidpointOf(x1, x2), MidpointOf(y1, y2), true);
     }
     if (fRubberBand) {
         // Inverted, so that it shows on any picture.

@@ -10,6 +10,18 @@
 
 namespace vellinor {
 
+// Halfway between two coordinates, whatever their size.
+inline int MidpointOf(int a, int b) {
+    return static_cast<int>((int64_t{a} + b) / 2);
+}
+
+// A coordinate computed in floating point, held to what an int can hold.
+inline int32_t CoordinateOf(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(
+        std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
 // Bitmap coordinates to target pixels: the view's bitmap-to-screen
 // conversion on screen (the identity when drawing into the image), times the
 // drawing scale.

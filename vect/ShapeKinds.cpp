@@ -173,7 +173,7 @@ void REzoreZuDidu::DrawKind(TIECanvas& canvas, TVectShape& s, int hobj, const TD
         const std::string label = FixedText(InUnit(length, s.RulerUnit, DpiX), s.RulerDigits) +
                                   " " + UnitName(s.RulerUnit);
         canvas.SetPen(s.PenColor, s.Opacity, 1, psSolid);
-        s.LabelRect = DrawLabel(canvas, s, zy, (x1 + x2) / 2, (y1 + y2) / 2, label,
+        s.LabelRect = DrawLabel(canvas, s, zy, MidpointOf(x1, x2), MidpointOf(y1, y2), label,
                                 s.LabelFillColor, s.LabelFillStyle, s.LabelBorder);
         break;
     }
