@@ -14,6 +14,7 @@
 #include "shell/TIOPreviewsForm.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/shell/FakeSaveDialog.h"
 #include "tests/support/Codecs.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -41,6 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CodecOf;
 using testing::TCodecOverride;
+using testing::TFakeSaveDialog;
 using testing::WriterOutput;
 
 QString U(const char* utf8) {
@@ -78,22 +80,6 @@ void WriteBmp(const fs::path& path, int width, int height) {
     io.SaveFile(path.string());
     ASSERT_FALSE(io.AbortFlag);
 }
-
-// Stands in for the modal save dialog.
-class TFakeSaveDialog : public TSavePictureDialog {
-public:
-    bool Execute(QWidget*) override {
-        ++Shown;
-        return Confirm;
-    }
-    QString FileName() const override { return Name; }
-    int FilterIndex() const override { return Row; }
-
-    QString Name;
-    int Row = 1;
-    bool Confirm = true;
-    int Shown = 0;
-};
 
 // A writer for a format whose codec is not built yet: it writes a marker
 // with the colour fields, so the file shows which writer ran with what.

@@ -15,6 +15,7 @@
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/shell/FakeSaveDialog.h"
 #include "tests/support/ScratchFolder.h"
 #include "vect/REzoreZuDidu.h"
 
@@ -35,6 +36,7 @@ namespace vellinor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TFakeSaveDialog;
 using TQuestion = TFormMain::TUnmergedQuestion;
 using TAnswer = TFormMain::TUnmergedAnswer;
 
@@ -47,18 +49,6 @@ QString Q(const fs::path& path) {
 }
 
 const TRGB kGround = MakeRGB(70, 110, 140);
-
-class TFakeSaveDialog : public TSavePictureDialog {
-public:
-    bool Execute(QWidget*) override {
-        ++Shown;
-        return true;
-    }
-    QString FileName() const override { return Name; }
-    int FilterIndex() const override { return 5; }
-    QString Name;
-    int Shown = 0;
-};
 
 // Every pixel of a picture, for comparing states.
 std::vector<TRGB> PixelsOf(TIEBitmap& picture) {
