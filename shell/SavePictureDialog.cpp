@@ -114,10 +114,12 @@ TSaveSuggestion SuggestSaveOf(const QString& source) {
     if (source.isEmpty()) return suggestion;
     suggestion.Folder = file.absolutePath();
     suggestion.Row = FilterRowOfExtension(file.suffix());
-    if (suggestion.Row == 0) suggestion.Row = kPngRow;
-    // Its own extension when it has one the row writes (photo.jpeg stays .jpeg).
-    const QString ext =
-        FilterRowOfExtension(file.suffix()) != 0 ? file.suffix() : ExtensionOfFilterRow(kPngRow);
+    // Its own extension when a row writes it (photo.jpeg stays .jpeg), else PNG.
+    QString ext = file.suffix();
+    if (suggestion.Row == 0) {
+        suggestion.Row = kPngRow;
+        ext = ExtensionOfFilterRow(kPngRow);
+    }
     suggestion.Name = file.completeBaseName() + QStringLiteral("-marked.") + ext;
     return suggestion;
 }

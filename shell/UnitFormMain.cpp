@@ -137,15 +137,15 @@ void TFormMain::BuildControls() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* mainSplitter = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
-    mainSplitter->addWidget(BuildLeftColumn());
-    ImageVectWidget = Named(new TImageViewWidget(*fImageVect, mainSplitter), "ImageVect");
+    MainSplitter = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
+    MainSplitter->addWidget(BuildLeftColumn());
+    ImageVectWidget = Named(new TImageViewWidget(*fImageVect, MainSplitter), "ImageVect");
     ImageVectWidget->setMinimumWidth(100);
-    mainSplitter->addWidget(ImageVectWidget);
-    mainSplitter->setStretchFactor(0, 0);
-    mainSplitter->setStretchFactor(1, 1);
-    mainSplitter->setSizes({kLeftColumnWidth, kDesignWidth - kLeftColumnWidth});
-    outer->addWidget(mainSplitter, 1);
+    MainSplitter->addWidget(ImageVectWidget);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({kLeftColumnWidth, kDesignWidth - kLeftColumnWidth});
+    outer->addWidget(MainSplitter, 1);
 
     ProgressBar = Named(new QProgressBar(central), "ProgressBar");
     ProgressBar->setFixedHeight(kProgressBarHeight);

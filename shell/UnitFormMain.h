@@ -4,8 +4,8 @@
 // destruction writes the settings file back.
 
 #include "platform/Font.h"
-#include "vect/REzoreZuDidu.h"
 #include "vect/EditHistory.h"
+#include "vect/REzoreZuDidu.h"
 #include "view/PhotoSafeSave.h"
 #include "view/Stamping.h"
 
@@ -148,7 +148,8 @@ public:
     REzoreZuDidu& ImageVect() { return *fImageVect; }
 
     // --- Controls (named as designed) ---
-    QGroupBox* GroupBox2; // "Source"
+    QSplitter* MainSplitter; // the left column beside the picture
+    QGroupBox* GroupBox2;    // "Source"
     QSplitter* SourceSplitter;
     TShellTreeView* ShellTreeView1;
     TFileListBox* FileListBox1;
@@ -249,7 +250,9 @@ private:
     TPhotoSource fSource;
     std::unique_ptr<REzoreZuDidu> fImageVect;
     std::unique_ptr<TEditHistory> fHistory;
-    QString fLastFile; // from the settings file, opened when no file is named
+    // From the settings file, opened when no file is named.
+    QString fLastFile;
+    QString fLastFolder;
     QString fCurrentFile;
     QButtonGroup* fSelectButtons = nullptr;
     // Key preview: the event and the widget it last reached.

@@ -230,23 +230,19 @@ void TFormMain::dropEvent(QDropEvent* event) {
 
 void TFormMain::OpenLastFile() {
     if (!fLastFile.isEmpty() && OpenFile(fLastFile)) return;
-    const QString folder = QFileInfo(fLastFile).absolutePath();
-    if (!fLastFile.isEmpty() && QFileInfo(folder).isDir()) ShellTreeView1->SelectPath(folder);
+    if (!fLastFolder.isEmpty() && QFileInfo(fLastFolder).isDir())
+        ShellTreeView1->SelectPath(fLastFolder);
 }
 
 // --- Remembered places ----------------------------------------------------------------------
 
 void TFormMain::ReadPlaces(const TSettingsFile& ini) {
     fLastFile = QString::fromStdString(ini.ReadString(kSettingsSection, kKeyLastFile, ""));
-    if (fLastFile.isEmpty()) {
-        const std::string folder = ini.ReadString(kSettingsSection, kKeyLastFolder, "");
-        if (!folder.empty()) fLastFile = QString::fromStdString(folder) + QStringLiteral("/");
-    }
-    auto* mainSplitter = findChild<QSplitter*>(QStringLiteral("Splitter1"));
+    fLastFolder = QString::fromStdString(ini.ReadString(kSettingsSection, kKeyLastFolder, ""));
     for (auto [splitter, key] :
-         {std::pair{mainSplitter, kKeySplitter1}, std::pair{SourceSplitter, kKeySplitter2}}) {
+         {std::pair{MainSplitter, kKeySplitter1}, std::pair{SourceSplitter, kKeySplitter2}}) {
         const QList<int> sizes = SizesOf(ini.ReadString(kSettingsSection, key, ""));
-        if (splitter != nullptr && sizes.size() == splitter->count()) splitter->setSizes(sizes);
+        if (sizes.size() == splitter->count()) splitter->setSizes(sizes);
     }
     TIEImageIO& io = *fImageVect->AttachedIO();
     if (ini.ReadInteger(kSettingsSection, kKeyLockPreview, 0) != 0)
@@ -256,8 +252,7 @@ void TFormMain::ReadPlaces(const TSettingsFile& ini) {
 void TFormMain::WritePlaces(TSettingsFile& ini) {
     ini.WriteString(kSettingsSection, kKeyLastFolder, ShellTreeView1->SelectedPath().toStdString());
     ini.WriteString(kSettingsSection, kKeyLastFile, fCurrentFile.toStdString());
-    if (auto* mainSplitter = findChild<QSplitter*>(QStringLiteral("Splitter1")))
-        ini.WriteString(kSettingsSection, kKeySplitter1, TextOf(mainSplitter->sizes()));
+    ini.WriteString(kSettingsSection, kKeySplitter1, TextOf(MainSplitter->sizes()));
     ini.WriteString(kSettingsSection, kKeySplitter2, TextOf(SourceSplitter->sizes()));
     const TIEImageIO& io = *fImageVect->AttachedIO();
     ini.WriteInteger(kSettingsSection, kKeyLockPreview,

@@ -6,6 +6,19 @@
 
 namespace vellinor {
 
+namespace {
+
+// The record with everything an added object would get, and its user data.
+TVectShape WholeCopyOf(const TVectShape& record) {
+    TVectShape copy = CopyShapeForAdd(record);
+    copy.UserData = record.UserData;
+    copy.UserDataLength = record.UserDataLength;
+    copy.OwnedUserData = record.OwnedUserData;
+    return copy;
+}
+
+} // namespace
+
 TShapeLayerSnapshot REzoreZuDidu::SnapshotShapes() {
     TShapeLayerSnapshot snapshot;
     snapshot.Shapes.reserve(fZOrder.size());
@@ -13,10 +26,7 @@ TShapeLayerSnapshot REzoreZuDidu::SnapshotShapes() {
         TVectShape& record = *fRecords[static_cast<size_t>(hobj)];
         TShapeLayerSnapshot::TSavedShape saved;
         saved.Handle = hobj;
-        saved.Record = CopyShapeForAdd(record);
-        saved.Record.UserData = record.UserData;
-        saved.Record.UserDataLength = record.UserDataLength;
-        saved.Record.OwnedUserData = record.OwnedUserData;
+        saved.Record = WholeCopyOf(record);
         if (TIEBitmap* picture = fPictures.Picture(record.PictureIndex)) {
             auto copy = std::make_shared<TIEBitmap>();
             copy->CopyFrom(*picture);
@@ -38,15 +48,12 @@ void REzoreZuDidu::RestoreShapes(const TShapeLayerSnapshot& snapshot) {
     for (auto& slot : fRecords)
         slot = std::make_shared<TVectShape>(); // holes stay holes
     for (const auto& saved : snapshot.Shapes) {
-        TVectShape record = CopyShapeForAdd(saved.Record);
-        record.UserData = saved.Record.UserData;
-        record.UserDataLength = saved.Record.UserDataLength;
-        record.OwnedUserData = saved.Record.OwnedUserData;
+        TVectShape record = WholeCopyOf(saved.Record);
         if (record.Custom) record.Custom->Bind(saved.Handle);
         if (saved.Picture) {
-            TIEBitmap picture;
-            picture.CopyFrom(*saved.Picture);
-            record.PictureIndex = fPictures.Add(picture);
+            auto picture = std::make_unique<TIEBitmap>();
+            picture->CopyFrom(*saved.Picture);
+            record.PictureIndex = fPictures.Adopt(std::move(picture));
         }
         fRecords[static_cast<size_t>(saved.Handle)] =
             std::make_shared<TVectShape>(std::move(record));

@@ -119,13 +119,10 @@ void DOrevaDeVeri::Update() {
         fPaintHeld = true;
         return;
     }
-    if (fAutoFit && !IsEmptyImage() && fClientWidth > 0 && fClientHeight > 0) {
-        const double fit = std::max(GetFitZoom(), 1.0);
-        if (fit != fZoomX || fit != fZoomY) {
-            fZoomX = fZoomY = ClampZoom(fit);
-            fViewX = fViewY = 0;
-            ChangeView();
-        }
+    if (const double fit = AutoFitZoom(); fit > 0 && (fit != fZoomX || fit != fZoomY)) {
+        fZoomX = fZoomY = ClampZoom(fit);
+        fViewX = fViewY = 0;
+        ChangeView();
     }
     Layout();
     PaintBackBuffer();
@@ -145,12 +142,16 @@ void DOrevaDeVeri::RedrawOverImage() {
     PresentBackBuffer();
 }
 
+double DOrevaDeVeri::AutoFitZoom() const {
+    if (!fAutoFit || IsEmptyImage() || fClientWidth <= 0 || fClientHeight <= 0) return 0;
+    return std::max(GetFitZoom(), 1.0);
+}
+
 void DOrevaDeVeri::UpdateOverImage() {
-    const bool fitChanges =
-        fAutoFit && !IsEmptyImage() && fClientWidth > 0 && fClientHeight > 0 &&
-        (std::max(GetFitZoom(), 1.0) != fZoomX || std::max(GetFitZoom(), 1.0) != fZoomY);
-    if (fitChanges || fPictureLayer.empty() || fPictureLayerSource != CurrentPictureSource() ||
-        fPictureLayerWidth != fVisibleWidth || fPictureLayerHeight != fVisibleHeight) {
+    const double fit = AutoFitZoom();
+    const bool fitChanges = fit > 0 && (fit != fZoomX || fit != fZoomY);
+    // RedrawOverImage repaints everything itself when no picture is kept.
+    if (fitChanges || fPictureLayerSource != CurrentPictureSource()) {
         Update();
         return;
     }
@@ -159,8 +160,8 @@ void DOrevaDeVeri::UpdateOverImage() {
 
 DOrevaDeVeri::TPictureLayerSource DOrevaDeVeri::CurrentPictureSource() const {
     return TPictureLayerSource{
-        fCurrent, fCurrent->Width(), fCurrent->Height(), LayerCount(), fZoomX,
-        fZoomY,   OffsetX(),         OffsetY()};
+        fCurrent, fCurrent->Width(), fCurrent->Height(), LayerCount(),  fZoomX,
+        fZoomY,   OffsetX(),         OffsetY(),          fVisibleWidth, fVisibleHeight};
 }
 
 void DOrevaDeVeri::PaintBackBuffer() {

@@ -310,12 +310,15 @@ private:
         int Width = 0, Height = 0, Layers = 0;
         double ZoomX = 0, ZoomY = 0;
         int OriginX = 0, OriginY = 0;
+        int VisibleWidth = 0, VisibleHeight = 0;
         bool operator==(const TPictureLayerSource&) const = default;
     };
     TPictureLayerSource fPictureLayerSource;
     int fPaintHolds = 0;
     bool fPaintHeld = false;
     TPictureLayerSource CurrentPictureSource() const;
+    // The zoom AutoFit asks for now; 0 when it asks for none.
+    double AutoFitZoom() const;
 
     // Mouse state between down and up.
     bool fPressed = false;

@@ -77,7 +77,7 @@ TFormMain& Window() {
         f->setWindowState(Qt::WindowNoState);
         f->resize(kViewWidth + 440, kViewHeight + 71);
         QApplication::processEvents();
-        auto* splitter = f->findChild<QSplitter*>(QStringLiteral("Splitter1"));
+        QSplitter* splitter = f->MainSplitter;
         splitter->setSizes({f->width() - kViewWidth - splitter->handleWidth(), kViewWidth});
         QApplication::processEvents();
         return f;
