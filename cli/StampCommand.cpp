@@ -6,6 +6,7 @@
 #include "cli/StampCommand.h"
 
 #include "cli/LoadForCommand.h"
+#include "cli/StampKeepingBlocks.h"
 #include "cli/StampOptions.h"
 #include "cli/WriterNotes.h"
 #include "io/FormatRegistry.h"
@@ -65,6 +66,8 @@ bool SavePreset(const TStampOptions& options) {
 // Load, "Add Copyright", "Merge" (object mode), save: what a user does in
 // the window, with the window's code.
 TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
+    if (const TBlocksKeptOutcome kept = StampKeepingBlocks(file, options); kept.Taken)
+        return {kept.Written, kept.Text};
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();
     if (const std::string why = LoadForCommand(io, file.Input, options.AllowPartial); !why.empty())

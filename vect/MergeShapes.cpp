@@ -4,8 +4,8 @@
 // is never changed.
 
 #include "platform/PlatformBitmap.h"
-#include "vect/ShapeDrawing.h"
 #include "proc/SoftShadow.h"
+#include "vect/ShapeDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +30,7 @@ void REzoreZuDidu::DrawShapesInto(TIEBitmap& image, bool antialias, int hobj) {
     } restore{*this, fSupersampleShapes, fFastDrawing};
     if (antialias) fSupersampleShapes = 1;
     fFastDrawing = false;
+    fLastMergeInReach = false;
     if (image.IsVoid() || image.Width() <= 0 || image.Height() <= 0) return;
 
     if (image.Location() == ieTBitmap && image.PixelFormat() == ie24RGB) {
@@ -40,20 +41,17 @@ void REzoreZuDidu::DrawShapesInto(TIEBitmap& image, bool antialias, int hobj) {
     if (image.PixelFormat() == ie24RGB) {
         bool fits = false;
         DrawIntoBand(image, hobj, antialias, fits);
+        fLastMergeInReach = fits;
         if (fits) return;
     }
     DrawThroughCopy(image, hobj, antialias);
 }
 
-// A 24-bit image in memory or a file: only the rows the objects can reach
-// are copied out, drawn on and copied back, which gives the pixels of the
-// whole round trip (no conversion is involved) without a second picture.
-// When an object reached beyond the band, fits stays false and nothing was
-// changed.
-void REzoreZuDidu::DrawIntoBand(TIEBitmap& image, int hobj, bool antialias, bool& fits) {
-    const int width = image.Width(), height = image.Height();
+// The rows [top, bottom) the objects (or only hobj) may reach, unclamped.
+void REzoreZuDidu::ReachOfShapes(int hobj, bool antialias, int64_t& top, int64_t& bottom) {
     const int scale = antialias ? 2 : 1;
-    int64_t top = INT64_MAX, bottom = INT64_MIN;
+    top = INT64_MAX;
+    bottom = INT64_MIN;
     for (int h : fZOrder) {
         if (hobj > -1 && h != hobj) continue;
         const TVectShape& s = *fRecords[static_cast<size_t>(h)];
@@ -69,6 +67,26 @@ void REzoreZuDidu::DrawIntoBand(TIEBitmap& image, int hobj, bool antialias, bool
         top = std::min(top, (e.Top - grow) / scale - 1);
         bottom = std::max(bottom, (e.Bottom + grow) / scale + 2);
     }
+}
+
+bool REzoreZuDidu::MergeReachRows(bool antialias, int& top, int& bottom) {
+    const int height = CurrentBitmap().Height();
+    int64_t reachTop = 0, reachBottom = 0;
+    ReachOfShapes(-1, antialias, reachTop, reachBottom);
+    top = static_cast<int>(std::clamp<int64_t>(reachTop, 0, height));
+    bottom = static_cast<int>(std::clamp<int64_t>(reachBottom, 0, height));
+    return top < bottom;
+}
+
+// A 24-bit image in memory or a file: only the rows the objects can reach
+// are copied out, drawn on and copied back, which gives the pixels of the
+// whole round trip (no conversion is involved) without a second picture.
+// When an object reached beyond the band, fits stays false and nothing was
+// changed.
+void REzoreZuDidu::DrawIntoBand(TIEBitmap& image, int hobj, bool antialias, bool& fits) {
+    const int width = image.Width(), height = image.Height();
+    int64_t top = 0, bottom = 0;
+    ReachOfShapes(hobj, antialias, top, bottom);
     const int b0 = static_cast<int>(std::clamp<int64_t>(top, 0, height));
     const int b1 = static_cast<int>(std::clamp<int64_t>(bottom, 0, height));
     if (b0 >= b1) {

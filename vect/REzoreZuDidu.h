@@ -235,6 +235,12 @@ public:
     void DrawShapesInto(TIEBitmap& image, bool antialias, int hobj);
     // Burns every object into the current image, refreshes, fires OnImageChange.
     void MergeShapes(bool antialias);
+    // The rows [top, bottom) of a 24-bit picture that a merge of every object
+    // may change; false when none can reach the picture.
+    bool MergeReachRows(bool antialias, int& top, int& bottom);
+    // The last merge changed no row outside MergeReachRows (it did not go
+    // through a copy of the whole picture).
+    bool LastMergeStayedInReach() const { return fLastMergeInReach; }
 
     // --- Events ---
     TVectNotifyEvent OnVectorialChanged;
@@ -294,6 +300,7 @@ private:
                             int scale);
     void CopyPictureAlpha(const TVectShape& record, TIEBitmap& picture, bool mapToScreen,
                           int scale);
+    void ReachOfShapes(int hobj, bool antialias, int64_t& top, int64_t& bottom);
     void DrawIntoBand(TIEBitmap& image, int hobj, bool antialias, bool& fits);
     void DrawThroughCopy(TIEBitmap& image, int hobj, bool antialias);
     TMapping MappingFor(bool mapToScreen, int scale) const;
@@ -385,6 +392,7 @@ private:
     // Target pixels the current pass may have written (Right, Bottom outside).
     TRect fPassReach{};
     bool fFastDrawing = false;
+    bool fLastMergeInReach = false;
     std::unique_ptr<TIETimer> fFastTimer;
 };
 

@@ -7,14 +7,17 @@
 #include "image/TIEBitmap.h"
 #include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
+#include "io/jpeg/ExifInPlace.h"
 #include "io/jpeg/JpegBlockPatch.h"
+#include "io/jpeg/JpegBlockStream.h"
+#include "platform/FileBytes.h"
+#include "platform/Stream.h"
 #include "proc/VEduzoDeRivi.h"
 #include "view/UprightPicture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace vellinor {
@@ -25,14 +28,29 @@ bool IsJpegName(const std::string& fileName) {
     return SavedFormatOf(fileName) == iofJPEG;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return {};
-    return bytes;
+// The thumbnail as a JPEG no longer than room, at the best quality that
+// fits; empty when none fits.
+std::vector<uint8_t> ThumbnailJpeg(TIEBitmap& thumbnail, size_t room) {
+    TIEImageIO io;
+    thumbnail.HandOver(*io.IEBitmap());
+    for (int quality = 90; quality >= 30; quality -= 10) {
+        TMemoryStream bytes;
+        io.Params().JpegQuality = quality;
+        io.SaveStreamByFormat(bytes, iofJPEG);
+        if (io.AbortFlag) return {};
+        if (bytes.Data().size() <= room) return {bytes.Data().begin(), bytes.Data().end()};
+    }
+    return {};
+}
+
+// The thumbnail's new size: as long on its longer side as the old one, in
+// the picture's aspect.
+void ThumbnailSize(int oldWidth, int oldHeight, int pictureWidth, int pictureHeight, int& width,
+                   int& height) {
+    const double side = std::max(oldWidth, oldHeight);
+    const double scale = side / std::max(1, std::max(pictureWidth, pictureHeight));
+    width = std::max(1, static_cast<int>(std::lround(pictureWidth * scale)));
+    height = std::max(1, static_cast<int>(std::lround(pictureHeight * scale)));
 }
 
 // The blocks the stamp did not touch kept; false (nothing written, the
@@ -53,21 +71,24 @@ bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhoto
     }
     TIEBitmap& picture = *io.IEBitmap();
     const TTurnedAsStored stored(picture, source.StoredOrientation);
-    const TJpegBlockPatchResult patch =
-        PatchJpegBlocks({source.JpegBytes, decoded.get(), &picture});
-    if (!patch.Done) {
-        refused = patch.Reason;
+    if (decoded->Width() != picture.Width() || decoded->Height() != picture.Height()) {
+        refused = "the picture's size changed";
         return false;
     }
     TReplacingFile file(fileName);
-    if (!file.Stream().WriteExact(patch.Bytes.data(), static_cast<int64_t>(patch.Bytes.size())) ||
-        !file.Commit()) {
+    TJpegBlockStream stream;
+    if (!stream.Open(source.JpegBytes, file.Stream()) || stream.Width() != picture.Width() ||
+        stream.Height() != picture.Height() || !stream.Patch(*decoded, picture, 0) ||
+        !stream.Finish()) {
+        refused = stream.Reason().empty() ? "the picture's size changed" : stream.Reason();
+        return false;
+    }
+    if (!RefreshThumbnailInPlace(stream, file.Stream()) || !file.Commit()) {
         outcome.Problem = "cannot write " + fileName;
         return true;
     }
     outcome.Written = true;
-    outcome.Way = "blocks kept (" + std::to_string(patch.McusReplaced) + " of " +
-                  std::to_string(patch.McusTotal) + " MCUs re-encoded)";
+    outcome.Way = BlocksKeptWay(stream);
     return true;
 }
 
@@ -81,10 +102,8 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
     params.ExifPixelYDimension = quarter ? upright.Width() : upright.Height();
     TIEBitmap* old = params.ExifThumbnail();
     if (old == nullptr || old->IsVoid()) return;
-    const double side = std::max(old->Width(), old->Height());
-    const double scale = side / std::max(upright.Width(), upright.Height());
-    const int width = std::max(1, static_cast<int>(std::lround(upright.Width() * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(upright.Height() * scale)));
+    int width = 0, height = 0;
+    ThumbnailSize(old->Width(), old->Height(), upright.Width(), upright.Height(), width, height);
     TIEBitmap thumbnail;
     thumbnail.CopyFrom(upright);
     thumbnail.DropAlphaPlane();
@@ -101,6 +120,40 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
 }
 
 } // namespace
+
+bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output) {
+    const std::span<const uint8_t> segment = stream.ExifSegment();
+    const std::span<const uint8_t> old = ExifThumbnailOf(segment);
+    if (old.empty() || stream.ExifOffset() < 0) return true;
+    std::vector<uint8_t> block(segment.begin(), segment.end());
+    TIEImageIO oldReader;
+    oldReader.LoadBuffer(old, iofJPEG);
+    TIEBitmap thumbnail;
+    std::vector<uint8_t> bytes;
+    if (!oldReader.AbortFlag && !oldReader.IEBitmap()->IsVoid() && stream.DcPicture(thumbnail)) {
+        int width = 0, height = 0;
+        ThumbnailSize(oldReader.IEBitmap()->Width(), oldReader.IEBitmap()->Height(), stream.Width(),
+                      stream.Height(), width, height);
+        VEduzoDeRivi resizer;
+        resizer.SetAttachedIEBitmap(&thumbnail);
+        resizer.Resample(width, height, rfTriangle);
+        if (thumbnail.Width() == width && thumbnail.Height() == height)
+            bytes = ThumbnailJpeg(thumbnail, old.size());
+    }
+    // One that cannot be rebuilt goes, rather than show the photo unstamped.
+    if (bytes.empty() ? !DropExifThumbnail(block) : !ReplaceExifThumbnail(block, bytes))
+        return false;
+    const int64_t end = output.Seek(0, TSeekOrigin::soCurrent);
+    output.Seek(stream.ExifOffset(), TSeekOrigin::soBeginning);
+    const bool written = output.WriteExact(block.data(), static_cast<int64_t>(block.size()));
+    output.Seek(end, TSeekOrigin::soBeginning);
+    return written;
+}
+
+std::string BlocksKeptWay(const TJpegBlockStream& stream) {
+    return "blocks kept (" + std::to_string(stream.McusReplaced()) + " of " +
+           std::to_string(stream.McusTotal()) + " MCUs re-encoded)";
+}
 
 TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, TKeepDecoded keep) {
     TPhotoSource source;

@@ -15,6 +15,8 @@ namespace vellinor {
 
 class TIEBitmap;
 class TIEImageIO;
+class TJpegBlockStream;
+class TStream;
 
 // What the save needs of the file as it was read.
 struct TPhotoSource {
@@ -62,6 +64,15 @@ struct TPhotoSaveOutcome {
 // sampling, each unless the user chose it (call before saving).
 void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                       const TPhotoSaveOptions& options);
+
+// After a blocks-kept stream into output has finished: the EXIF thumbnail
+// made anew from the stamped picture and written over the old one where it
+// stands, or left out when a new one cannot be made to fit. True with no
+// thumbnail to refresh; false when output could not be written.
+bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output);
+
+// "blocks kept (12 of 1875 MCUs re-encoded)"
+std::string BlocksKeptWay(const TJpegBlockStream& stream);
 
 TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                             const TPhotoSaveOptions& options);

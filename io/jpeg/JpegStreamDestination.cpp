@@ -25,7 +25,10 @@ void TJpegStreamDestination::Put(size_t count) {
     } catch (...) {
         written = -1;
     }
-    if (written != static_cast<int64_t>(count) && fProgress != nullptr) fProgress->Abort();
+    if (written > 0) fWritten += static_cast<uint64_t>(written);
+    if (written == static_cast<int64_t>(count)) return;
+    fFailed = true;
+    if (fProgress != nullptr) fProgress->Abort();
 }
 
 void TJpegStreamDestination::InitDestination(j_compress_ptr cinfo) {

@@ -3,6 +3,7 @@
 // whole when full, the used part at the end. A stream that takes fewer bytes
 // raises the abort flag; the library goes on.
 
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
 #include <vector>
@@ -21,6 +22,10 @@ public:
     TJpegStreamDestination& operator=(const TJpegStreamDestination&) = delete;
 
     void Attach(j_compress_ptr cinfo) { cinfo->dest = &fManager.Base; }
+    // Bytes the library has put out so far, written or still in the buffer.
+    uint64_t Emitted() const { return fWritten + (kBufferSize - fManager.Base.free_in_buffer); }
+    // A write the stream did not take whole.
+    bool Failed() const { return fFailed; }
 
 private:
     static void InitDestination(j_compress_ptr cinfo);
@@ -38,6 +43,8 @@ private:
     TStream* fStream;
     const TIOProgressRec* fProgress;
     std::vector<JOCTET> fBuffer;
+    uint64_t fWritten = 0;
+    bool fFailed = false;
 };
 
 } // namespace vellinor
