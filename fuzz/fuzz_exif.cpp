@@ -1,10 +1,11 @@
 // libFuzzer target: the EXIF block parser fed directly (a block starts with
 // "Exif\0\0"; an input that is a JPEG file gives its APP1 block, so that the
 // corpus JPEGs seed it), then the block built again from what it found and
-// parsed once more.
+// parsed once more; and the block changed where it stands.
 
 #include "io/TIOParamsVals.h"
 #include "io/jpeg/ExifBlock.h"
+#include "io/jpeg/ExifInPlace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +34,23 @@ std::span<const uint8_t> ExifBlockOf(std::span<const uint8_t> bytes) {
     return bytes;
 }
 
+// The changes made where the block stands, on a copy.
+void ChangeInPlace(std::span<const uint8_t> block) {
+    std::vector<uint8_t> copy(block.begin(), block.end());
+    const std::span<const uint8_t> thumbnail = ExifThumbnailOf(copy);
+    const std::vector<uint8_t> shorter(thumbnail.size() / 2 + 1, 0x5A);
+    ReplaceExifThumbnail(copy, shorter);
+    SetExifPictureFacts(copy, 70000, 3, 6);
+    DropExifThumbnail(copy);
+    ExifThumbnailOf(copy);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> block = ExifBlockOf(std::span<const uint8_t>(data, size));
     IsExifBlock(block);
+    ChangeInPlace(block);
     TIOParamsVals params;
     if (!ParseExifBlock(block, params)) return 0;
     const std::vector<uint8_t> rebuilt = BuildExifBlock(params);

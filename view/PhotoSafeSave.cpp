@@ -33,6 +33,7 @@ bool IsJpegName(const std::string& fileName) {
 std::vector<uint8_t> ThumbnailJpeg(TIEBitmap& thumbnail, size_t room) {
     TIEImageIO io;
     thumbnail.HandOver(*io.IEBitmap());
+    io.Params().JpegOptimalHuffman = true; // smaller tables: thumbnails are mostly tables
     for (int quality = 90; quality >= 30; quality -= 10) {
         TMemoryStream bytes;
         io.Params().JpegQuality = quality;

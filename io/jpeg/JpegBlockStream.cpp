@@ -85,8 +85,7 @@ struct TJpegBlockStreamState {
     TAccessRoutine LibraryAccess = nullptr;
 
     int64_t ExifOffset = -1;
-    const uint8_t* ExifSegment = nullptr;
-    size_t ExifLength = 0;
+    std::vector<uint8_t> ExifSegment; // a copy: libjpeg frees its markers when finished
     int McusReplaced = 0, McusTotal = 0;
     double Cosines[8][8] = {};
     std::FILE* File = nullptr; // the source, when read from a file
@@ -249,7 +248,8 @@ JBLOCKARRAY WriterAccess(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION 
     TState& s = *static_cast<TState*>(cinfo->client_data);
     const int c = ComponentOf(s, array);
     if (c < 0) return s.LibraryAccess(cinfo, array, startRow, rowCount, writable);
-    const int v = s.Store[c].V;
+    // The store may not be made yet: the sampling comes from the header.
+    const int v = s.Source.comp_info[c].v_samp_factor;
     const size_t end = static_cast<size_t>(startRow) + rowCount;
     if (writable || rowCount == 0 || rowCount > 4 * MAX_SAMP_FACTOR ||
         end > static_cast<size_t>(s.TotalRows) * static_cast<size_t>(v))
@@ -314,8 +314,7 @@ void CopyMarkers(TState& s) {
         if (IsExifSegment(*m) && s.ExifOffset < 0) {
             // After the marker code and the length.
             s.ExifOffset = static_cast<int64_t>(s.Out->Emitted()) + 4;
-            s.ExifSegment = m->data;
-            s.ExifLength = m->data_length;
+            s.ExifSegment.assign(m->data, m->data + m->data_length);
         }
         jpeg_write_marker(&s.Dest, m->marker, m->data, m->data_length);
     }
@@ -614,8 +613,7 @@ int64_t TJpegBlockStream::ExifOffset() const {
 }
 
 std::span<const uint8_t> TJpegBlockStream::ExifSegment() const {
-    if (fState->ExifSegment == nullptr) return {};
-    return {fState->ExifSegment, fState->ExifLength};
+    return fState->ExifSegment;
 }
 
 bool TJpegBlockStream::DecodeRows(int& top, int& bottom, TIEBitmap& pixels) {

@@ -148,5 +148,49 @@ TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
     EXPECT_NEAR(middle.b, 160, 12);
 }
 
+TEST_F(PhotoMetadataTest, KeepingTheBlocksTheThumbnailShowsTheStampedPicture) {
+    // The old thumbnail is grain, not the picture, and as many bytes as a
+    // camera's (the new one is written in its place).
+    const std::string source = Photo([](TIOParamsVals& p) {
+        p.ExifModel = "Test Camera X100";
+        TIEBitmap& old = p.GetExifThumbnail();
+        old.Setup(120, 80, ie24RGB);
+        uint32_t seed = 7;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                old.SetRGB(x, y, MakeRGB(seed >> 24, seed >> 16, seed >> 8));
+            }
+    });
+    const std::string out = (folder / "stamped.jpg").string();
+    const TRun run = Run({"stamp", source, "-o", out, "--text", "MARK MARK MARK"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Err.find("blocks kept"), std::string::npos) << run.Err;
+    TIEImageIO stamped;
+    stamped.LoadFile(out);
+    ASSERT_FALSE(stamped.AbortFlag);
+    EXPECT_EQ(stamped.Params().ExifModel, "Test Camera X100");
+    TIEBitmap* thumbnail = stamped.Params().ExifThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->Width(), 120);
+    ASSERT_EQ(thumbnail->Height(), 80);
+    // The picture's colour, with the mark in the lower half only.
+    auto marked = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const TRGB c = thumbnail->GetRGB(x, y);
+                count += std::abs(c.r - 90) + std::abs(c.g - 120) + std::abs(c.b - 160) > 15;
+            }
+        return count;
+    };
+    EXPECT_EQ(marked(0, 0, 120, 40), 0);
+    EXPECT_GT(marked(0, 40, 120, 80), 0);
+    const TRGB middle = thumbnail->GetRGB(60, 20);
+    EXPECT_NEAR(middle.r, 90, 8);
+    EXPECT_NEAR(middle.g, 120, 8);
+    EXPECT_NEAR(middle.b, 160, 8);
+}
+
 } // namespace
 } // namespace vellinor

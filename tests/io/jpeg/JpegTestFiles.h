@@ -24,6 +24,13 @@ struct TJpegSpec {
     int DensityX = 1, DensityY = 1;
     bool Progressive = false;
     std::vector<TSegment> Segments; // written in this order after the header
+    // The luma sampling factors (chroma stays 1x1), or one grey component.
+    int LumaH = 2, LumaV = 2;
+    bool Grey = false;
+    int RestartRows = 0;
+    int Quality = 75;
+    // A fine deterministic texture over the gradient, as photographs have.
+    bool Textured = false;
 };
 
 struct TFailingErrors {
@@ -56,6 +63,11 @@ inline std::vector<uint8_t> MakeJpeg(const TJpegSpec& spec) {
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, spec.Quality, TRUE);
+    if (spec.Grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    info.comp_info[0].h_samp_factor = spec.Grey ? 1 : spec.LumaH;
+    info.comp_info[0].v_samp_factor = spec.Grey ? 1 : spec.LumaV;
+    info.restart_in_rows = spec.RestartRows;
     info.write_JFIF_header = spec.WriteJfif ? TRUE : FALSE;
     info.density_unit = static_cast<UINT8>(spec.DensityUnit);
     info.X_density = static_cast<UINT16>(spec.DensityX);
@@ -65,11 +77,15 @@ inline std::vector<uint8_t> MakeJpeg(const TJpegSpec& spec) {
     for (const TSegment& segment : spec.Segments)
         jpeg_write_marker(&info, segment.Code, segment.Data.data(),
                           static_cast<unsigned>(segment.Data.size()));
+    uint32_t seed = 12345;
     for (int y = 0; y < spec.Height; ++y) {
         for (int x = 0; x < spec.Width; ++x) {
-            row[3 * x] = static_cast<uint8_t>(x * 255 / spec.Width);
-            row[3 * x + 1] = static_cast<uint8_t>(y * 255 / spec.Height);
-            row[3 * x + 2] = 128;
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = spec.Textured ? static_cast<int>(seed >> 27) - 16 : 0;
+            auto level = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+            row[3 * x] = level(x * 255 / spec.Width + noise);
+            row[3 * x + 1] = level(y * 255 / spec.Height - noise);
+            row[3 * x + 2] = level(128 + noise / 2);
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

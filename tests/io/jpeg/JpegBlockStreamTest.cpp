@@ -1,0 +1,202 @@
+// The one-pass coefficient path on its own: the rows it decodes are the
+// reader's rows; a band patched through the ring of rows writes the very
+// file the whole-picture patch writes; the picture of DC terms is the picture
+// at an eighth; a damaged source ends in a refusal, not a crash or a hang.
+
+#include "io/jpeg/JpegBlockStream.h"
+
+#include "image/TIEBitmap.h"
+#include "io/TIEImageIO.h"
+#include "io/jpeg/JpegBlockPatch.h"
+#include "io/jpeg/JpegTestFiles.h"
+#include "platform/Stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vellinor {
+namespace {
+
+using jpegtest::MakeJpeg;
+using jpegtest::TJpegSpec;
+
+struct TCase {
+    const char* Name;
+    TJpegSpec Spec;
+};
+
+// Photo-like sources of an awkward size in each layout the path keeps.
+std::vector<TCase> Cases() {
+    auto spec = [](int h, int v) {
+        TJpegSpec s;
+        s.Width = 1003;
+        s.Height = 701;
+        s.LumaH = h;
+        s.LumaV = v;
+        s.Textured = true;
+        s.Quality = 90;
+        return s;
+    };
+    std::vector<TCase> cases = {{"4:4:4", spec(1, 1)},
+                                {"4:2:0 with restarts", spec(2, 2)},
+                                {"progressive 4:2:2", spec(2, 1)},
+                                {"grey", spec(1, 1)}};
+    cases[1].Spec.RestartRows = 1;
+    cases[2].Spec.Progressive = true;
+    cases[3].Spec.Grey = true;
+    return cases;
+}
+
+// The reader's picture, 24-bit.
+void Decode(const std::vector<uint8_t>& bytes, TIEBitmap& picture) {
+    TIEImageIO io;
+    io.LoadBuffer(bytes, iofJPEG);
+    EXPECT_FALSE(io.AbortFlag);
+    picture.CopyFrom(*io.IEBitmap());
+    picture.ConvertTo(ie24RGB);
+}
+
+// A red bar across rows [top, top + 30) of a band whose first row is at
+// bandTop, from column 100 to 399.
+void DrawBar(TIEBitmap& band, int bandTop, int top) {
+    for (int y = top; y < top + 30; ++y)
+        for (int x = 100; x < 400; ++x)
+            if (y - bandTop >= 0 && y - bandTop < band.Height())
+                band.SetRGB(x, y - bandTop, MakeRGB(220, 20, 30));
+}
+
+TEST(JpegBlockStream, DecodedRowsAreTheReadersRows) {
+    for (const TCase& c : Cases()) {
+        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
+        ASSERT_FALSE(bytes.empty()) << c.Name;
+        TIEBitmap full;
+        Decode(bytes, full);
+        for (auto [top, bottom] : {std::pair{0, 40}, {37, 200}, {650, 701}}) {
+            SCOPED_TRACE(std::string(c.Name) + ", rows " + std::to_string(top) + " to " +
+                         std::to_string(bottom));
+            TMemoryStream out;
+            TJpegBlockStream stream;
+            ASSERT_TRUE(stream.Open(bytes, out)) << stream.Reason();
+            int first = top, end = bottom;
+            TIEBitmap rows;
+            ASSERT_TRUE(stream.DecodeRows(first, end, rows)) << stream.Reason();
+            EXPECT_LE(first, top);
+            EXPECT_GE(end, bottom);
+            ASSERT_EQ(rows.Height(), end - first);
+            int differing = 0;
+            for (int y = first; y < end; ++y)
+                differing += std::memcmp(rows.Row(y - first), full.Row(y),
+                                         3 * static_cast<size_t>(full.Width())) != 0;
+            EXPECT_EQ(differing, 0);
+            EXPECT_TRUE(stream.Finish()) << stream.Reason();
+        }
+    }
+}
+
+TEST(JpegBlockStream, ABandPatchedThroughTheRingWritesWhatTheWholePicturePatchWrites) {
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
+        TIEBitmap full;
+        Decode(bytes, full);
+        TIEBitmap stampedFull;
+        stampedFull.CopyFrom(full);
+        DrawBar(stampedFull, 0, 610);
+        const TJpegBlockPatchResult whole = PatchJpegBlocks({bytes, &full, &stampedFull});
+        ASSERT_TRUE(whole.Done) << whole.Reason;
+
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        ASSERT_TRUE(stream.Open(bytes, out)) << stream.Reason();
+        int top = 600, bottom = 650;
+        TIEBitmap original;
+        ASSERT_TRUE(stream.DecodeRows(top, bottom, original)) << stream.Reason();
+        TIEBitmap stamped;
+        stamped.CopyFrom(original);
+        DrawBar(stamped, top, 610);
+        ASSERT_TRUE(stream.Patch(original, stamped, top)) << stream.Reason();
+        ASSERT_TRUE(stream.Finish()) << stream.Reason();
+        EXPECT_GT(stream.McusReplaced(), 0);
+        EXPECT_EQ(stream.McusReplaced(), whole.McusReplaced);
+        EXPECT_EQ(stream.McusTotal(), whole.McusTotal);
+        ASSERT_EQ(out.Data().size(), whole.Bytes.size());
+        EXPECT_TRUE(std::equal(whole.Bytes.begin(), whole.Bytes.end(), out.Data().begin()));
+    }
+}
+
+TEST(JpegBlockStream, TheDcPictureIsThePictureAtAnEighth) {
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
+        TIEBitmap full;
+        Decode(bytes, full);
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        ASSERT_TRUE(stream.Open(bytes, out));
+        ASSERT_TRUE(stream.Finish()) << stream.Reason();
+        TIEBitmap dc;
+        ASSERT_TRUE(stream.DcPicture(dc));
+        ASSERT_EQ(dc.Width(), (full.Width() + 7) / 8);
+        ASSERT_EQ(dc.Height(), (full.Height() + 7) / 8);
+        double error = 0;
+        int samples = 0;
+        for (int y = 0; y + 1 < dc.Height(); ++y)
+            for (int x = 0; x + 1 < dc.Width(); ++x) {
+                int sum[3] = {};
+                for (int dy = 0; dy < 8; ++dy)
+                    for (int dx = 0; dx < 8; ++dx) {
+                        const uint8_t* p = full.Row(8 * y + dy) + 3 * (8 * x + dx);
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += p[k];
+                    }
+                for (int k = 0; k < 3; ++k)
+                    error += std::abs(sum[k] / 64.0 - dc.Row(y)[3 * x + k]);
+                samples += 3;
+            }
+        EXPECT_LT(error / samples, 4.0);
+    }
+}
+
+TEST(JpegBlockStream, ADamagedSourceIsRefusedNotCrashed) {
+    TJpegSpec spec;
+    spec.Width = 640;
+    spec.Height = 480;
+    spec.Textured = true;
+    const std::vector<uint8_t> bytes = MakeJpeg(spec);
+    {
+        SCOPED_TRACE("not a JPEG");
+        const std::vector<uint8_t> garbage(2000, 0x5A);
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        EXPECT_FALSE(stream.Open(garbage, out));
+        EXPECT_FALSE(stream.Reason().empty());
+    }
+    {
+        SCOPED_TRACE("cut short");
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() * 6 / 10);
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        ASSERT_TRUE(stream.Open(cut, out));
+        int top = 400, bottom = 480;
+        TIEBitmap rows;
+        const bool decoded = stream.DecodeRows(top, bottom, rows);
+        const bool finished = decoded && stream.Finish();
+        EXPECT_TRUE(!finished || stream.SourceWarned());
+    }
+    {
+        SCOPED_TRACE("left unfinished");
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        ASSERT_TRUE(stream.Open(bytes, out));
+        int top = 0, bottom = 16;
+        TIEBitmap rows;
+        EXPECT_TRUE(stream.DecodeRows(top, bottom, rows));
+        // Destroyed here with its writer waiting at the band: it must stop.
+    }
+}
+
+} // namespace
+} // namespace vellinor
