@@ -276,6 +276,10 @@ struct TIOExifFields {
     std::string ExifGPSDestDistanceRef;
     double ExifGPSDestDistance = 0;
     std::string ExifGPSDateStamp;
+    // The EXIF block as the file had it ("Exif", two zero bytes, the TIFF
+    // structure), kept so that a save can write it back changed only where
+    // the picture changed; empty when the EXIF group came from elsewhere.
+    std::vector<uint8_t> ExifAsRead;
 };
 
 // The common group without setters.

@@ -1,7 +1,15 @@
 #include "io/jpeg/ExifBlock.h"
 
+#include "image/TIEBitmap.h"
+#include "io/TIOParamsVals.h"
+#include "io/TIOProgressRec.h"
+#include "io/jpeg/ExifInPlace.h"
+#include "io/jpeg/JpegCodec.h"
+#include "platform/Stream.h"
+
 #include <atomic>
 #include <cstring>
+#include <exception>
 
 namespace vellinor {
 
@@ -23,12 +31,82 @@ void InstallExifRoutines(TExifParseRoutine parse, TExifBuildRoutine build) {
 
 bool ParseExifBlock(std::span<const uint8_t> block, TIOParamsVals& params) {
     const TExifParseRoutine parse = gParse;
-    return parse != nullptr && IsExifBlock(block) && parse(block, params);
+    if (parse == nullptr || !IsExifBlock(block) || !parse(block, params)) return false;
+    params.ExifAsRead.assign(block.begin(), block.end());
+    return true;
 }
 
 std::vector<uint8_t> BuildExifBlock(TIOParamsVals& params) {
     const TExifBuildRoutine build = gBuild;
     return build != nullptr ? build(params) : std::vector<uint8_t>{};
+}
+
+namespace {
+
+constexpr size_t kLargestSegment = 65533; // an APP1 payload
+
+bool SamePictures(const TIEBitmap* a, const TIEBitmap* b) {
+    if (a == nullptr || b == nullptr || a->IsVoid() || b->IsVoid()) return a == b;
+    if (a->Width() != b->Width() || a->Height() != b->Height() ||
+        a->PixelFormat() != b->PixelFormat())
+        return false;
+    const size_t bytes = static_cast<size_t>(a->PackedRowBytes());
+    for (int y = 0; y < a->Height(); ++y)
+        if (std::memcmp(a->Row(y), b->Row(y), bytes) != 0) return false;
+    return true;
+}
+
+// The thumbnail as a JPEG, the smallest that still looks right.
+std::vector<uint8_t> ThumbnailBytes(TIEBitmap& thumbnail) {
+    TIEBitmap copy;
+    copy.CopyFrom(thumbnail);
+    TIOParamsVals settings;
+    settings.JpegQuality = 90;
+    settings.JpegOptimalHuffman = true;
+    TMemoryStream bytes;
+    TIOProgressRec progress;
+    try {
+        WriteJpegStream(bytes, copy, settings, progress);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return {bytes.Data().begin(), bytes.Data().end()};
+}
+
+// The fields of `from` that follow the picture (its resolution too, which a
+// save sets), into `to`.
+void TakePictureFacts(const TIOParamsVals& from, TIOParamsVals& to) {
+    to.ExifPixelXDimension = from.ExifPixelXDimension;
+    to.ExifPixelYDimension = from.ExifPixelYDimension;
+    to.ExifOrientation = from.ExifOrientation;
+    to.ExifResolutionX = from.ExifResolutionX;
+    to.ExifResolutionY = from.ExifResolutionY;
+    to.FreeExifThumbnail();
+    if (TIEBitmap* thumbnail = from.ExifThumbnail()) to.GetExifThumbnail().CopyFrom(*thumbnail);
+}
+
+} // namespace
+
+std::vector<uint8_t> ExifBlockToWrite(TIOParamsVals& params) {
+    std::vector<uint8_t> built = BuildExifBlock(params);
+    if (params.ExifAsRead.empty()) return built;
+    TIOParamsVals asRead;
+    if (!ParseExifBlock(params.ExifAsRead, asRead)) return built;
+    const bool sameThumbnail = SamePictures(asRead.ExifThumbnail(), params.ExifThumbnail());
+    TakePictureFacts(params, asRead);
+    if (BuildExifBlock(asRead) != built) return built; // a field was changed
+    std::vector<uint8_t> block = params.ExifAsRead;
+    SetExifPictureFacts(block, params.ExifPixelXDimension, params.ExifPixelYDimension,
+                        params.ExifOrientation);
+    SetExifResolution(block, params.ExifResolutionX, params.ExifResolutionY);
+    if (sameThumbnail || ExifThumbnailOf(block).empty()) return block;
+    TIEBitmap* thumbnail = params.ExifThumbnail();
+    const std::vector<uint8_t> bytes = thumbnail != nullptr && !thumbnail->IsVoid()
+                                           ? ThumbnailBytes(*thumbnail)
+                                           : std::vector<uint8_t>{};
+    if (bytes.empty() || !ReplaceExifThumbnailAtEnd(block, bytes, kLargestSegment))
+        DropExifThumbnail(block);
+    return block;
 }
 
 } // namespace vellinor

@@ -16,6 +16,7 @@ class TIOParamsVals;
 bool IsExifBlock(std::span<const uint8_t> block);
 
 // Fills the EXIF group (HasExif, ExifThumbnail, ...) from an EXIF block.
+// ParseExifBlock also keeps the block in ExifAsRead.
 using TExifParseRoutine = bool (*)(std::span<const uint8_t> block, TIOParamsVals& params);
 // The EXIF block of params' EXIF group (empty when it cannot be built).
 using TExifBuildRoutine = std::vector<uint8_t> (*)(TIOParamsVals& params);
@@ -25,5 +26,13 @@ void InstallExifRoutines(TExifParseRoutine parse, TExifBuildRoutine build);
 bool ParseExifBlock(std::span<const uint8_t> block, TIOParamsVals& params);
 // Empty when no builder is installed.
 std::vector<uint8_t> BuildExifBlock(TIOParamsVals& params);
+
+// The EXIF block a save writes. While the EXIF fields are as the file had
+// them, apart from what follows the picture (its size, orientation and
+// thumbnail), it is the block as read (ExifAsRead) with only those changed
+// where they stand: maker notes, tags this program does not know and the
+// layout stay byte for byte. Otherwise, or without a block as read, it is
+// built from the fields.
+std::vector<uint8_t> ExifBlockToWrite(TIOParamsVals& params);
 
 } // namespace vellinor

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace vellinor {
 
@@ -16,9 +17,15 @@ constexpr uint16_t kOrientation = 0x0112;
 constexpr uint16_t kExifIfd = 0x8769;
 constexpr uint16_t kPixelX = 0xA002;
 constexpr uint16_t kPixelY = 0xA003;
+constexpr uint16_t kImageWidth = 0x0100;
+constexpr uint16_t kImageLength = 0x0101;
+constexpr uint16_t kStripOffsets = 0x0111;
+constexpr uint16_t kStripByteCounts = 0x0117;
 constexpr uint16_t kThumbnailOffset = 0x0201;
 constexpr uint16_t kThumbnailLength = 0x0202;
-constexpr uint16_t kShort = 3, kLong = 4;
+constexpr uint16_t kXResolution = 0x011A;
+constexpr uint16_t kYResolution = 0x011B;
+constexpr uint16_t kShort = 3, kLong = 4, kRational = 5;
 
 // The little TIFF file inside the block.
 class TExifTiff {
@@ -95,6 +102,18 @@ public:
             Put32(entry + 8, value);
         }
     }
+    // A one-count RATIONAL entry set to value (thousandths where it is not
+    // whole), unless it holds that value already.
+    void SetRational(size_t entry, double value) {
+        if (entry == 0 || U16(entry + 2) != kRational || U32(entry + 4) != 1) return;
+        const size_t at = U32(entry + 8);
+        if (!Fits(at, 8) || !(value > 0) || value > 4e6) return;
+        const uint32_t n = U32(at), d = U32(at + 4);
+        if (d != 0 && static_cast<double>(n) / d == value) return;
+        const bool whole = value == static_cast<double>(static_cast<uint32_t>(value));
+        Put32(at, static_cast<uint32_t>(whole ? value : value * 1000 + 0.5));
+        Put32(at + 4, whole ? 1 : 1000);
+    }
     size_t SecondIfd() const {
         const size_t link = LinkOf(FirstIfd());
         return link == 0 ? 0 : U32(link);
@@ -126,6 +145,36 @@ std::optional<TThumbnailPlace> ThumbnailPlace(const TExifTiff& tiff) {
     return place;
 }
 
+// The width and height a JPEG's frame header gives; 0 x 0 without one.
+std::pair<uint32_t, uint32_t> JpegSize(std::span<const uint8_t> jpeg) {
+    size_t at = 2;
+    while (at + 9 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const uint8_t marker = jpeg[at + 1];
+        const size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return {uint32_t{jpeg[at + 7]} << 8 | jpeg[at + 8],
+                    uint32_t{jpeg[at + 5]} << 8 | jpeg[at + 6]};
+        if (length < 2) break;
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+// The second directory's other descriptions of the thumbnail follow it:
+// its size, and strip tags that some writers give beside the JPEG pointer.
+void DescribeThumbnail(TExifTiff& tiff, size_t at, std::span<const uint8_t> thumbnail) {
+    const size_t ifd = tiff.SecondIfd();
+    const auto [width, height] = JpegSize(thumbnail);
+    if (width > 0 && height > 0) {
+        tiff.SetNumber(tiff.Entry(ifd, kImageWidth), width);
+        tiff.SetNumber(tiff.Entry(ifd, kImageLength), height);
+    }
+    tiff.SetNumber(tiff.Entry(ifd, kStripOffsets), static_cast<uint32_t>(at));
+    tiff.SetNumber(tiff.Entry(ifd, kStripByteCounts), static_cast<uint32_t>(thumbnail.size()));
+}
+
 std::span<uint8_t> Writable(std::span<const uint8_t> block) {
     return {const_cast<uint8_t*>(block.data()), block.size()};
 }
@@ -150,6 +199,29 @@ bool ReplaceExifThumbnail(std::span<uint8_t> block, std::span<const uint8_t> thu
     std::memcpy(at, thumbnail.data(), thumbnail.size());
     std::fill(at + thumbnail.size(), at + place->Length, uint8_t{0});
     tiff->SetNumber(place->LengthEntry, static_cast<uint32_t>(thumbnail.size()));
+    DescribeThumbnail(*tiff, place->At, thumbnail);
+    return true;
+}
+
+bool ReplaceExifThumbnailAtEnd(std::vector<uint8_t>& block, std::span<const uint8_t> thumbnail,
+                               size_t limit) {
+    if (ReplaceExifThumbnail(block, thumbnail)) return true;
+    auto tiff = TExifTiff::Of(block);
+    if (!tiff) return false;
+    const auto place = ThumbnailPlace(*tiff);
+    if (!place || thumbnail.empty()) return false;
+    // At the end it grows where it is; elsewhere it moves to the end and its
+    // old bytes are zeroed.
+    const bool last = place->At + place->Length == tiff->Bytes().size();
+    const size_t at = last ? place->At : tiff->Bytes().size();
+    if (kHeader + at + thumbnail.size() > limit || at > 0xFFFFFFFFu) return false;
+    if (!last) std::fill_n(tiff->Bytes().data() + place->At, place->Length, uint8_t{0});
+    block.resize(kHeader + at + thumbnail.size());
+    tiff = TExifTiff::Of(block); // the bytes moved
+    std::memcpy(tiff->Bytes().data() + at, thumbnail.data(), thumbnail.size());
+    tiff->SetNumber(place->OffsetEntry, static_cast<uint32_t>(at));
+    tiff->SetNumber(place->LengthEntry, static_cast<uint32_t>(thumbnail.size()));
+    DescribeThumbnail(*tiff, at, thumbnail);
     return true;
 }
 
@@ -174,6 +246,16 @@ bool SetExifPictureFacts(std::span<uint8_t> block, int width, int height, int or
         tiff->SetNumber(tiff->Entry(*exifIfd, kPixelX), static_cast<uint32_t>(std::max(0, width)));
         tiff->SetNumber(tiff->Entry(*exifIfd, kPixelY), static_cast<uint32_t>(std::max(0, height)));
     }
+    return true;
+}
+
+bool SetExifResolution(std::span<uint8_t> block, double x, double y) {
+    auto tiff = TExifTiff::Of(block);
+    if (!tiff) return false;
+    const size_t ifd0 = tiff->FirstIfd();
+    if (tiff->LinkOf(ifd0) == 0) return false;
+    tiff->SetRational(tiff->Entry(ifd0, kXResolution), x);
+    tiff->SetRational(tiff->Entry(ifd0, kYResolution), y);
     return true;
 }
 

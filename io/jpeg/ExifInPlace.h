@@ -8,16 +8,25 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vellinor {
 
 // The JPEG thumbnail the block carries (its second directory), or empty.
 std::span<const uint8_t> ExifThumbnailOf(std::span<const uint8_t> block);
 
-// The new thumbnail written over the old one, its length entry updated and
-// the bytes it leaves unused zeroed. False (nothing changed) when the block
+// The new thumbnail written over the old one, its length entry (and the
+// second directory's size and strip tags, where it has them) updated and the
+// bytes it leaves unused zeroed. False (nothing changed) when the block
 // has no thumbnail or the new one is longer.
 bool ReplaceExifThumbnail(std::span<uint8_t> block, std::span<const uint8_t> thumbnail);
+
+// The same, and where the new thumbnail is longer the block grows to take
+// it: in place when the old one is the last thing in the block, else at the
+// block's end (the old bytes zeroed), up to limit bytes in all. False
+// (nothing changed) when the block has no thumbnail or would pass limit.
+bool ReplaceExifThumbnailAtEnd(std::vector<uint8_t>& block, std::span<const uint8_t> thumbnail,
+                               size_t limit);
 
 // The thumbnail left out: the first directory no longer links the second.
 bool DropExifThumbnail(std::span<uint8_t> block);
@@ -26,5 +35,10 @@ bool DropExifThumbnail(std::span<uint8_t> block);
 // picture's stored size, and Orientation (where it has one) to orientation.
 // False when the block cannot be walked.
 bool SetExifPictureFacts(std::span<uint8_t> block, int width, int height, int orientation);
+
+// XResolution and YResolution (where the block has them as rationals) set
+// to x and y, each only where its value differs. False when the block cannot
+// be walked.
+bool SetExifResolution(std::span<uint8_t> block, double x, double y);
 
 } // namespace vellinor

@@ -108,7 +108,7 @@ void PrepareJpegMarkers(TIOParamsVals& params) {
     if (params.HasExif) {
         // Without the TIFF codec's builder there is no new block: the
         // segment read from the file stays as it is.
-        std::vector<uint8_t> block = BuildExifBlock(params);
+        std::vector<uint8_t> block = ExifBlockToWrite(params);
         if (!block.empty()) {
             ReplaceApp1(markers, std::move(block),
                         [](const std::vector<uint8_t>& d) { return IsExifBlock(d); });

@@ -54,7 +54,7 @@ struct TPngMetadata {
         if (params.HasInputIcc() && params.GetInputIcc().Raw.size() >= 128)
             Icc = params.GetInputIcc().Raw;
         if (params.HasExif) {
-            const std::vector<uint8_t> block = BuildExifBlock(params);
+            const std::vector<uint8_t> block = ExifBlockToWrite(params);
             constexpr size_t kHeader = 6; // "Exif", two zero bytes
             if (block.size() > kHeader) Exif.assign(block.begin() + kHeader, block.end());
         }

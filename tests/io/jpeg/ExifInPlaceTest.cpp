@@ -164,6 +164,37 @@ TEST(ExifInPlace, TheThumbnailIsReplacedWhereItStandsOrLeftOut) {
     }
 }
 
+TEST(ExifInPlace, ALongerThumbnailGrowsTheBlockOrMovesToItsEnd) {
+    const std::vector<uint8_t> longer(150, 0x33);
+    {
+        SCOPED_TRACE("last in the block: it grows in place");
+        std::vector<uint8_t> block = TExifBuilder(true).Build();
+        const size_t size = block.size();
+        EXPECT_FALSE(ReplaceExifThumbnailAtEnd(block, longer, size + 49));
+        EXPECT_EQ(block.size(), size);
+        ASSERT_TRUE(ReplaceExifThumbnailAtEnd(block, longer, size + 50));
+        EXPECT_EQ(block.size(), size + 50);
+        const std::span<const uint8_t> now = ExifThumbnailOf(block);
+        ASSERT_EQ(now.size(), 150u);
+        EXPECT_EQ(now.data(), block.data() + size - 100);
+    }
+    {
+        SCOPED_TRACE("data after it: it moves to the end");
+        std::vector<uint8_t> block = TExifBuilder(false).Build();
+        const size_t size = block.size();
+        block.insert(block.end(), {'t', 'a', 'i', 'l'});
+        ASSERT_TRUE(ReplaceExifThumbnailAtEnd(block, longer, 65533));
+        EXPECT_EQ(block.size(), size + 4 + 150);
+        const std::span<const uint8_t> now = ExifThumbnailOf(block);
+        ASSERT_EQ(now.size(), 150u);
+        EXPECT_EQ(now.data(), block.data() + size + 4);
+        EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(size) - 100,
+                                block.begin() + static_cast<long>(size),
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(Contains(block, std::string("tail")));
+    }
+}
+
 TEST(ExifInPlace, ABrokenBlockIsLeftAlone) {
     const std::vector<uint8_t> good = TExifBuilder(true).Build();
     struct TDamage {

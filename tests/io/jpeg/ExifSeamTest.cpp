@@ -1,6 +1,7 @@
 // The EXIF routines the TIFF codec installs: with them the reader parses
 // the EXIF segment (thumbnail, orientation) and the save rebuilds it; without
-// them the segment travels unchanged.
+// them the segment travels unchanged. While the fields stay as read, the
+// block as read goes back; a changed field makes a built block.
 
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
@@ -28,8 +29,11 @@ bool ParseForTest(std::span<const uint8_t> block, TIOParamsVals& params) {
     return true;
 }
 
-std::vector<uint8_t> BuildForTest(TIOParamsVals&) {
-    return kExifBuilt;
+// The built block names the camera, so that a changed field shows.
+std::vector<uint8_t> BuildForTest(TIOParamsVals& params) {
+    std::vector<uint8_t> block = kExifBuilt;
+    block.insert(block.end(), params.ExifModel.begin(), params.ExifModel.end());
+    return block;
 }
 
 class ExifSeam : public ::testing::Test {
@@ -70,18 +74,37 @@ TEST_F(ExifSeam, AutoOrientTurnsThePictureUpright) {
     EXPECT_EQ(io.IEBitmap()->Height(), 32);
 }
 
-TEST_F(ExifSeam, SaveReplacesTheSegmentByTheBuiltBlock) {
-    TIEImageIO io;
-    io.LoadBuffer(File(), iofJPEG);
-    TMemoryStream saved;
-    io.SaveStreamByFormat(saved, iofJPEG);
-    InstallExifRoutines(nullptr, nullptr);
-    TIEImageIO again;
-    again.LoadBuffer(saved.Data(), iofJPEG);
-    const TIEMarkerList& markers = again.Params().Markers;
-    ASSERT_EQ(markers.Count(), 1);
-    EXPECT_EQ(markers.MarkerCode(0), kJpegApp1);
-    EXPECT_EQ(markers.MarkerData(0), kExifBuilt);
+TEST_F(ExifSeam, SaveWritesTheBlockAsReadUntilAFieldChanges) {
+    const struct {
+        const char* name;
+        const char* model; // nullptr: left as read
+        std::vector<uint8_t> written;
+    } cases[] = {
+        {"fields as read", nullptr, kExifInFile},
+        {"a changed field", "Other Camera",
+         [] {
+             std::vector<uint8_t> b = kExifBuilt;
+             const std::string model = "Other Camera";
+             b.insert(b.end(), model.begin(), model.end());
+             return b;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallExifRoutines(ParseForTest, BuildForTest);
+        TIEImageIO io;
+        io.LoadBuffer(File(), iofJPEG);
+        if (c.model != nullptr) io.Params().ExifModel = c.model;
+        TMemoryStream saved;
+        io.SaveStreamByFormat(saved, iofJPEG);
+        InstallExifRoutines(nullptr, nullptr);
+        TIEImageIO again;
+        again.LoadBuffer(saved.Data(), iofJPEG);
+        const TIEMarkerList& markers = again.Params().Markers;
+        ASSERT_EQ(markers.Count(), 1);
+        EXPECT_EQ(markers.MarkerCode(0), kJpegApp1);
+        EXPECT_EQ(markers.MarkerData(0), c.written);
+    }
 }
 
 } // namespace
