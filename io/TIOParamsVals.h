@@ -171,6 +171,17 @@ struct TIOOtherFields {
     int32_t MediaFrameCount = 0;
 };
 
+// A tag of the EXIF or GPS directory that no field holds (a serial number,
+// a vendor's tag), carried as it was: its type, count and value bytes,
+// little-endian.
+struct TExifExtraTag {
+    uint8_t Directory = 1; // 1 EXIF, 2 GPS (TExifDirectory)
+    uint16_t Tag = 0;
+    uint16_t Type = 0;
+    std::vector<uint8_t> Data;
+    bool operator==(const TExifExtraTag&) const = default;
+};
+
 // The EXIF values (IFD0, EXIF and GPS directories). Strings are UTF-8.
 struct TIOExifFields {
     bool HasExif = false;
@@ -276,6 +287,7 @@ struct TIOExifFields {
     std::string ExifGPSDestDistanceRef;
     double ExifGPSDestDistance = 0;
     std::string ExifGPSDateStamp;
+    std::vector<TExifExtraTag> ExifExtraTags;
     // The EXIF block as the file had it ("Exif", two zero bytes, the TIFF
     // structure), kept so that a save can write it back changed only where
     // the picture changed; empty when the EXIF group came from elsewhere.

@@ -65,28 +65,36 @@ std::vector<uint8_t> BuildIptcBlock(const TIEIPTCInfoList& iptc, bool photoshopH
         block.push_back(0);
         lengthAt = block.size();
         PutBE32(block, 0);
-    } else {
+    }
+    const size_t datasetsStart = block.size();
+    // Records in order: the envelope (record 1) before the record version
+    // that opens record 2.
+    auto put = [&](bool envelope) {
+        for (const auto& item : iptc.Items()) {
+            if (item.Data.empty() || (item.Record == 2 && item.Dataset == 0)) continue;
+            if ((item.Record < 2) != envelope) continue;
+            block.push_back(kDatasetTag);
+            block.push_back(item.Record);
+            block.push_back(item.Dataset);
+            const size_t length = item.Data.size();
+            if (length < 32768) {
+                block.push_back(static_cast<uint8_t>(length >> 8));
+                block.push_back(static_cast<uint8_t>(length));
+            } else {
+                block.push_back(0x80);
+                block.push_back(0x04);
+                PutBE32(block, static_cast<uint32_t>(length));
+            }
+            block.insert(block.end(), item.Data.begin(), item.Data.end());
+        }
+    };
+    put(true);
+    if (!photoshopHeader) {
         for (uint8_t b : {kDatasetTag, uint8_t{0x02}, uint8_t{0x00}, uint8_t{0x00}, uint8_t{0x02},
                           uint8_t{0x00}, uint8_t{0x02}})
             block.push_back(b);
     }
-    const size_t datasetsStart = block.size();
-    for (const auto& item : iptc.Items()) {
-        if (item.Data.empty() || (item.Record == 2 && item.Dataset == 0)) continue;
-        block.push_back(kDatasetTag);
-        block.push_back(item.Record);
-        block.push_back(item.Dataset);
-        const size_t length = item.Data.size();
-        if (length < 32768) {
-            block.push_back(static_cast<uint8_t>(length >> 8));
-            block.push_back(static_cast<uint8_t>(length));
-        } else {
-            block.push_back(0x80);
-            block.push_back(0x04);
-            PutBE32(block, static_cast<uint32_t>(length));
-        }
-        block.insert(block.end(), item.Data.begin(), item.Data.end());
-    }
+    put(false);
     if (photoshopHeader) {
         PutBE32At(block, lengthAt, static_cast<uint32_t>(block.size() - datasetsStart));
     }

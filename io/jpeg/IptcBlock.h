@@ -12,7 +12,7 @@ class TIEIPTCInfoList;
 
 // The block of the datasets in iptc (none when the list is empty). With
 // photoshopHeader: "Photoshop 3.0", the 8BIM 0x0404 resource header and its
-// length; without (TIFF): the record-version dataset first. Record 2
+// length; without (TIFF): the record-version dataset first in record 2. Record 2
 // dataset 0 and datasets without data are left out; an odd block gets a
 // padding byte.
 std::vector<uint8_t> BuildIptcBlock(const TIEIPTCInfoList& iptc, bool photoshopHeader);

@@ -5,10 +5,14 @@
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
+#include "io/jpeg/ExifBlock.h"
+#include "io/jpeg/IptcBlock.h"
 #include "io/png/PngCodec.h"
 #include "io/png/PngLibraryGlue.h"
+#include "io/png/PngRawProfile.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -81,6 +85,54 @@ void ReadHeader(TPngReadJob& job) {
                  &job.Interlace, nullptr, nullptr);
 }
 
+// The metadata a text chunk may carry: XMP (iTXt), and IPTC or EXIF as a
+// raw profile. True when the chunk was one of them.
+bool ReportMetadataText(const png_text& text, TIOParamsVals& params) {
+    const std::string key = text.key != nullptr ? text.key : "";
+    const std::string value =
+        text.text != nullptr ? std::string(text.text, text.compression >= PNG_ITXT_COMPRESSION_NONE
+                                                          ? text.itxt_length
+                                                          : text.text_length)
+                             : std::string();
+    if (key == "XML:com.adobe.xmp") {
+        params.XmpPacket = value;
+        return true;
+    }
+    if (key == "Raw profile type iptc") {
+        if (const auto bytes = RawProfileBytes(value)) ParseIptcBlock(params.IptcInfo, *bytes);
+        return true;
+    }
+    if (key == "Raw profile type exif" || key == "Raw profile type APP1") {
+        if (auto bytes = RawProfileBytes(value)) {
+            static constexpr uint8_t kHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+            if (bytes->size() < 6 || !std::equal(kHeader, kHeader + 6, bytes->begin()))
+                bytes->insert(bytes->begin(), kHeader, kHeader + 6);
+            if (!params.HasExif) ParseExifBlock(*bytes, params);
+        }
+        return true;
+    }
+    return false;
+}
+
+// eXIf (the TIFF structure without the "Exif" header) and the ICC profile.
+void ReportMetadataChunks(TPngReadJob& job) {
+    TIOParamsVals& params = *job.Params;
+    png_uint_32 exifLength = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(job.Png, job.Info, &exifLength, &exif) != 0 && exif != nullptr) {
+        std::vector<uint8_t> block = {'E', 'x', 'i', 'f', 0, 0};
+        block.insert(block.end(), exif, exif + exifLength);
+        ParseExifBlock(block, params);
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(job.Png, job.Info, &name, &compression, &profile, &profileLength) != 0 &&
+        profile != nullptr && profileLength >= 128)
+        params.GetInputIcc().Raw.assign(profile, profile + profileLength);
+}
+
 void ReportText(TPngReadJob& job) {
     TIOParamsVals& params = *job.Params;
     params.PngTextKeys.clear();
@@ -88,7 +140,9 @@ void ReportText(TPngReadJob& job) {
     png_textp text = nullptr;
     int count = 0;
     png_get_text(job.Png, job.Info, &text, &count);
+    ReportMetadataChunks(job);
     for (int i = 0; i < count; ++i) {
+        if (ReportMetadataText(text[i], params)) continue;
         // tEXt and zTXt only; iTXt is not read.
         if (text[i].compression != PNG_TEXT_COMPRESSION_NONE &&
             text[i].compression != PNG_TEXT_COMPRESSION_zTXt) {

@@ -7,9 +7,11 @@
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
 #include "io/jpeg/ExifBlock.h"
+#include "io/jpeg/IptcBlock.h"
 #include "io/png/PngCodec.h"
 #include "io/png/PngLibraryGlue.h"
 #include "io/png/PngOutputPlan.h"
+#include "io/png/PngRawProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,13 +44,16 @@ struct TPngTexts {
 };
 
 // What a photo carries beyond its pixels: the ICC profile (iCCP), the EXIF
-// block (eXIf, the TIFF structure without its "Exif" header) and the XMP
-// packet (iTXt "XML:com.adobe.xmp").
+// block (eXIf, the TIFF structure without its "Exif" header), the XMP
+// packet (iTXt "XML:com.adobe.xmp") and the IPTC datasets (zTXt "Raw profile
+// type iptc").
 struct TPngMetadata {
     std::vector<uint8_t> Icc;
     std::vector<uint8_t> Exif;
     std::string Xmp;
     png_text XmpText{};
+    std::string Iptc;
+    png_text IptcText{};
 
     explicit TPngMetadata(TIOParamsVals& params) {
         if (params.HasInputIcc() && params.GetInputIcc().Raw.size() >= 128)
@@ -65,6 +70,12 @@ struct TPngMetadata {
         XmpText.itxt_length = Xmp.size();
         XmpText.lang = const_cast<char*>("");
         XmpText.lang_key = const_cast<char*>("");
+        const std::vector<uint8_t> iptc = BuildIptcBlock(params.IptcInfo, false);
+        if (!iptc.empty()) Iptc = RawProfileText("IPTC profile", iptc);
+        IptcText.compression = PNG_TEXT_COMPRESSION_zTXt;
+        IptcText.key = const_cast<char*>("Raw profile type iptc");
+        IptcText.text = Iptc.data();
+        IptcText.text_length = Iptc.size();
     }
 };
 
@@ -147,6 +158,7 @@ void WriteHeader(TPngWriteJob& job) {
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.Exif.size()),
                        metadata.Exif.data());
     if (!metadata.Xmp.empty()) png_set_text(png, info, &metadata.XmpText, 1);
+    if (!metadata.Iptc.empty()) png_set_text(png, info, &metadata.IptcText, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlag(params.PngFilter));
     png_set_compression_level(png, std::clamp(params.PngCompression, 0, 9));
     png_set_compression_buffer_size(png, kCompressionBufferSize);
@@ -211,7 +223,8 @@ void WriteRows(TPngWriteJob& job) {
     if (setjmp(png_jmpbuf(job->Png)) != 0) return false;
     WriteHeader(*job);
     WriteRows(*job);
-    if (!job->Progress->Aborted()) png_write_end(job->Png, job->Info);
+    // Everything was written before the pixels; libpng would write eXIf again.
+    if (!job->Progress->Aborted()) png_write_end(job->Png, nullptr);
     return true;
 }
 

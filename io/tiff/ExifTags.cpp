@@ -424,15 +424,71 @@ void DoubleToSignedRational(double v, int32_t& numerator, int32_t& denominator) 
     denominator = static_cast<int32_t>(d);
 }
 
+namespace {
+
+bool IsKnown(TExifDirectory which, uint16_t tag) {
+    for (const TExifTag& t : kTags)
+        if (t.Directory == which && t.Tag == tag) return true;
+    return false;
+}
+
+// Tags that point into the file (other directories): their values mean
+// nothing once the file is written anew.
+bool PointsIntoTheFile(uint16_t tag, uint16_t type) {
+    return tag == 34665 || tag == 34853 || tag == 40965 || tag == 330 || type >= 13;
+}
+
+// The value bytes of an entry, each value turned little-endian.
+std::vector<uint8_t> LittleEndianValue(const TTiffDirectory& directory, const TTiffEntry& entry) {
+    std::vector<uint8_t> bytes = directory.Bytes(entry.Tag);
+    const int size = TypeSize(entry.Type);
+    // Rationals are two LONGs; a DOUBLE is one 8-byte value.
+    const size_t unit = entry.Type == 5 || entry.Type == 10 ? 4 : static_cast<size_t>(size);
+    if (directory.BigEndian() && unit > 1)
+        for (size_t at = 0; at + unit <= bytes.size(); at += unit)
+            std::reverse(bytes.begin() + static_cast<long>(at),
+                         bytes.begin() + static_cast<long>(at + unit));
+    return bytes;
+}
+
+// The EXIF and GPS directories' tags that no field holds, kept as they are.
+void ReadExtraTags(const TTiffDirectory& directory, TExifDirectory which, TIOParamsVals& params) {
+    if (which == TExifDirectory::Ifd0) return; // the image's own directory in a TIFF
+    std::erase_if(params.ExifExtraTags, [&](const TExifExtraTag& t) {
+        return t.Directory == static_cast<uint8_t>(which);
+    });
+    for (const TTiffEntry& entry : directory.Entries()) {
+        const int size = TypeSize(entry.Type);
+        if (size == 0 || IsKnown(which, entry.Tag) || PointsIntoTheFile(entry.Tag, entry.Type))
+            continue;
+        std::vector<uint8_t> data = LittleEndianValue(directory, entry);
+        // A value the directory cannot deliver whole is not carried.
+        if (data.size() != entry.Count * static_cast<uint64_t>(size) || data.size() > 65535)
+            continue;
+        params.ExifExtraTags.push_back(
+            {static_cast<uint8_t>(which), entry.Tag, entry.Type, std::move(data)});
+    }
+}
+
+} // namespace
+
 void ReadExifTags(const TTiffDirectory& directory, TExifDirectory which, TIOParamsVals& params) {
     for (const TExifTag& t : kTags)
         if (t.Directory == which) ReadTag(directory, t, params);
+    ReadExtraTags(directory, which, params);
 }
 
 int WriteExifTags(const TIOParamsVals& params, TExifDirectory which, TTiffTagSet& tags) {
     int added = 0;
     for (const TExifTag& t : kTags)
         if (t.Directory == which && WriteTag(params, t, tags)) ++added;
+    for (const TExifExtraTag& extra : params.ExifExtraTags) {
+        if (extra.Directory != static_cast<uint8_t>(which) || tags.Has(extra.Tag) ||
+            IsKnown(which, extra.Tag) || PointsIntoTheFile(extra.Tag, extra.Type))
+            continue;
+        tags.Bytes(extra.Tag, extra.Type, extra.Data);
+        ++added;
+    }
     return added;
 }
 
