@@ -3,6 +3,7 @@
 #include "image/PixelFormat.h"
 #include "io/IOGuards.h"
 #include "io/jp2/J2kCodec.h"
+#include "io/jp2/Jp2MetadataBoxes.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -80,6 +81,9 @@ bool ReadAt(TStream& stream, int64_t position, void* buffer, int64_t count) {
            stream.ReadExact(buffer, count);
 }
 
+// Profiles and XMP packets longer than this are not kept.
+constexpr int64_t kLargestMetadata = 16 << 20;
+
 // One box: where its content starts and how long it is (clipped to `end`).
 struct TBox {
     uint32_t Type = 0;
@@ -143,8 +147,24 @@ void ReadColorSpecification(TStream& stream, const TBox& box, TJ2kHeader& header
         // The profile's colour space signature sits at its byte 16.
         header.HasColorSpecification = true;
         header.SpecifiedFamily = FamilyOfProfile(BE32(head + 3 + 16));
+        if (box.Length - 3 <= kLargestMetadata) {
+            header.IccProfile.resize(static_cast<size_t>(box.Length - 3));
+            if (!ReadAt(stream, box.Content + 3, header.IccProfile.data(),
+                        header.IccProfile.size()))
+                header.IccProfile.clear();
+        }
     }
     // Other methods say nothing we can use: the component count decides.
+}
+
+// A uuid box holding XMP.
+void ReadUuidBox(TStream& stream, const TBox& box, TJ2kHeader& header) {
+    uint8_t uuid[16];
+    if (box.Length <= 16 || box.Length - 16 > kLargestMetadata || !header.Xmp.empty() ||
+        !ReadAt(stream, box.Content, uuid, 16) || std::memcmp(uuid, kXmpUuid, 16) != 0)
+        return;
+    std::string xmp(static_cast<size_t>(box.Length - 16), '\0');
+    if (stream.ReadExact(xmp.data(), static_cast<int64_t>(xmp.size()))) header.Xmp = std::move(xmp);
 }
 
 bool ReadJp2HeaderBox(TStream& stream, const TBox& jp2h, TJ2kHeader& header) {
@@ -319,6 +339,8 @@ bool ReadJp2(TStream& stream, int64_t start, int64_t end, TJ2kHeader& header) {
         if (box.Type == Tag("jp2h") && !sawHeaderBox) {
             sawHeaderBox = true;
             if (!ReadJp2HeaderBox(stream, box, header)) return false;
+        } else if (box.Type == Tag("uuid")) {
+            ReadUuidBox(stream, box, header);
         } else if (box.Type == Tag("jp2c")) {
             return sawHeaderBox && ReadCodeStream(stream, box.Content, box.End(), end, header);
         }

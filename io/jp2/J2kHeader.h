@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vellinor {
@@ -66,6 +67,10 @@ struct TJ2kHeader {
     bool HasColorSpecification = false;
     TJ2kColorFamily SpecifiedFamily = TJ2kColorFamily::Rgb;
     uint32_t PaletteColumns = 0; // 0 without a palette box
+    // The ICC profile of a colour specification by profile (method 2 or 3),
+    // and the XMP packet of a uuid box before the code stream; empty without.
+    std::vector<uint8_t> IccProfile;
+    std::string Xmp;
     bool HasChannelDefinitions = false;
 
     int64_t Width() const { return int64_t{X1} - X0; }

@@ -23,6 +23,8 @@ void ReportImage(TIOParamsVals& params, const TJ2kHeader& header, uint32_t preci
     params.Palette.clear();
     params.Width = params.StoredWidth = static_cast<int32_t>(header.Width());
     params.Height = params.StoredHeight = static_cast<int32_t>(header.Height());
+    if (header.IccProfile.size() >= 128) params.GetInputIcc().Raw = header.IccProfile;
+    if (!header.Xmp.empty()) params.XmpPacket = header.Xmp;
 }
 
 // The alpha plane to fill, or null for an opaque picture (then none is kept).

@@ -8,6 +8,8 @@
 #include "io/jp2/J2kHandles.h"
 #include "io/jp2/J2kOptions.h"
 #include "io/jp2/J2kStreamAdapter.h"
+#include "io/jp2/Jp2MetadataBoxes.h"
+#include "platform/Stream.h"
 
 #include <algorithm>
 #include <bit>
@@ -185,7 +187,23 @@ void WriteJ2kStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, i
     const TJ2kEncoderOptions options =
         ParseJ2kOptions(J2kOptionsText(params.J2000Rate, params.J2000ProgressionOrder));
     opj_cparameters_t parameters = EncoderParameters(options, width, height, components);
-    if (!Encode(stream, *image, parameters, formatIndex)) progress.Abort();
+    const std::vector<uint8_t> icc =
+        params.HasInputIcc() ? params.GetInputIcc().Raw : std::vector<uint8_t>{};
+    if (formatIndex == j2kCodeStream || (icc.empty() && params.XmpPacket.empty())) {
+        if (!Encode(stream, *image, parameters, formatIndex)) progress.Abort();
+        return;
+    }
+    // The profile and the XMP packet go into boxes of the encoded file.
+    TMemoryStream encoded;
+    if (!Encode(encoded, *image, parameters, formatIndex)) {
+        progress.Abort();
+        return;
+    }
+    const std::vector<uint8_t> rewritten =
+        WithJp2Metadata(encoded.Data(), icc, params.XmpPacket, components);
+    const std::span<const uint8_t> bytes =
+        rewritten.empty() ? std::span<const uint8_t>(encoded.Data()) : rewritten;
+    if (!stream.WriteExact(bytes.data(), static_cast<int64_t>(bytes.size()))) progress.Abort();
 }
 
 } // namespace vellinor
