@@ -29,8 +29,8 @@ namespace {
 
 constexpr int64_t kStripBytes = 524288;
 constexpr uint16_t kExifVersionTag = 36864;
-constexpr uint16_t kPixelXDimensionTag = 40962;
-constexpr uint16_t kPixelYDimensionTag = 40963;
+// ComponentsConfiguration, CompressedBitsPerPixel, PixelX/YDimension.
+constexpr uint16_t kCompressedPictureTags[] = {37121, 37122, 40962, 40963};
 
 uint32_t Clamp32(int64_t v) {
     return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX));
@@ -141,12 +141,11 @@ bool TTiffWriter::ExifTags(TTiffOutput& out, TTiffTagSet& tags) {
          {std::pair{TExifDirectory::Exif, tgExifIfd}, std::pair{TExifDirectory::Gps, tgGpsIfd}}) {
         TTiffTagSet directory;
         const int added = WriteExifTags(fParams, which, directory);
-        // The compressed picture's size belongs to EXIF blocks (no picture
-        // here); a TIFF file says its size in its own directory.
-        if (fBitmap != nullptr) {
-            directory.Remove(kPixelXDimensionTag);
-            directory.Remove(kPixelYDimensionTag);
-        }
+        // What describes a compressed picture belongs to EXIF blocks (no
+        // picture here); a TIFF file says it in its own directory.
+        if (fBitmap != nullptr)
+            for (uint16_t tag : kCompressedPictureTags)
+                directory.Remove(tag);
         if (which == TExifDirectory::Exif && !directory.Has(kExifVersionTag)) {
             // The one tag an EXIF directory must have.
             const uint8_t version[4] = {'0', '2', '3', '0'};

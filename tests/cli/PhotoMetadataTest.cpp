@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace vellinor {
@@ -23,6 +25,10 @@ constexpr const char* kXmp =
     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:source=\"vellinor-test\"/>"
     "</rdf:RDF></x:xmpmeta>";
+
+bool HaveExiftool() {
+    return std::system("command -v exiftool >/dev/null 2>&1") == 0;
+}
 
 bool HavePillow() {
     return fs::exists(kPython) &&
@@ -41,6 +47,26 @@ protected:
                                     Quoted(file) + " > " + Quoted(out.string()) + " 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadText(out);
         return ReadText(out);
+    }
+
+    // A shell command's standard output (its status checked).
+    std::string Output(const std::string& command) {
+        const fs::path out = folder / "command.txt";
+        EXPECT_EQ(std::system((command + " > " + Quoted(out.string()) + " 2>&1").c_str()), 0)
+            << command << "\n"
+            << ReadText(out);
+        return ReadText(out);
+    }
+
+    // exiftool's validation warnings of a file (after its count), one a line.
+    std::set<std::string> Warnings(const std::string& file) {
+        std::set<std::string> warnings;
+        std::istringstream lines(Output("exiftool -validate -warning -a -s3 " + Quoted(file)));
+        std::string line;
+        std::getline(lines, line); // "OK" or "3 Warnings (1 minor)"
+        while (std::getline(lines, line))
+            warnings.insert(line);
+        return warnings;
     }
 
     // A 480 x 320 JPEG photo whose record first takes what describe adds.
@@ -190,6 +216,74 @@ TEST_F(PhotoMetadataTest, KeepingTheBlocksTheThumbnailShowsTheStampedPicture) {
     EXPECT_NEAR(middle.r, 90, 8);
     EXPECT_NEAR(middle.g, 120, 8);
     EXPECT_NEAR(middle.b, 160, 8);
+}
+
+// A camera's JPEG (EXIF with camera, lens, serial numbers, dates, GPS and a
+// thumbnail; an ICC profile; XMP; IPTC) stamped to JPEG, TIFF, PNG and JPEG
+// 2000: exiftool finds each group again and no warning the photo did not
+// have; with a frame the EXIF size and the thumbnail's aspect are the new
+// picture's.
+TEST_F(PhotoMetadataTest, ACameraPhotoKeepsEveryGroupAndExiftoolFindsNothingNew) {
+    if (!HaveExiftool() || !HavePillow() || std::system("command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "exiftool, Pillow or ImageMagick is not installed";
+    const std::string icc = (folder / "srgb.icc").string();
+    Pillow("import sys\nfrom PIL import ImageCms\n"
+           "open(sys.argv[1], 'wb').write(ImageCms.ImageCmsProfile("
+           "ImageCms.createProfile('sRGB')).tobytes())\n",
+           icc);
+    const std::string source = (folder / "camera.jpg").string();
+    const std::string thumbnail = (folder / "thumbnail.jpg").string();
+    Output("convert -size 640x480 plasma:fractal -seed 3 -quality 92 " + Quoted(source));
+    Output("convert " + Quoted(source) + " -resize 160x120 -quality 80 " + Quoted(thumbnail));
+    Output("exiftool -q -overwrite_original -Make=Vellinor -Model='Test Camera X100' "
+           "-SerialNumber=SN998877 -LensModel='Test Lens 50mm' -LensSerialNumber=LS42 "
+           "-ExifVersion=0232 -DateTimeOriginal='2024:05:06 07:08:09' "
+           "-ExifImageWidth=640 -ExifImageHeight=480 -GPSVersionID=2.3.0.0 "
+           "-GPSLatitude=59.3 -GPSLatitudeRef=N -GPSLongitude=18.1 -GPSLongitudeRef=E "
+           "-GPSProcessingMethod=GPS -XMP:Title=Harbour -IPTC:Keywords=vellinor "
+           "-IPTC:By-line=Osterlind '-ThumbnailImage<=" +
+           thumbnail + "' '-ICC_Profile<=" + icc + "' " + Quoted(source));
+    const std::set<std::string> before = Warnings(source);
+    const std::string tags = "exiftool -s3 -f -Model -SerialNumber -LensModel -LensSerialNumber "
+                             "-DateTimeOriginal -GPSLatitude# -ProfileDescription -XMP:Title "
+                             "-IPTC:Keywords ";
+    const std::string expected = "Test Camera X100\nSN998877\nTest Lens 50mm\nLS42\n"
+                                 "2024:05:06 07:08:09\n59.3\n";
+    for (const char* extension : {".jpg", ".tif", ".png", ".jp2"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = (folder / (std::string("stamped") + extension)).string();
+        const TRun run = Run({"stamp", source, "-o", out});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const std::string seen = Output(tags + Quoted(out));
+        const bool jp2 = std::string(extension) == ".jp2";
+        // JPEG 2000 carries the profile and XMP only.
+        if (!jp2) EXPECT_EQ(seen.substr(0, expected.size()), expected) << seen;
+        EXPECT_NE(seen.find("sRGB"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("Harbour"), std::string::npos) << seen;
+        if (!jp2) EXPECT_NE(seen.find("vellinor"), std::string::npos) << seen;
+        for (const std::string& warning : Warnings(out))
+            EXPECT_TRUE(before.count(warning)) << "new: " << warning;
+    }
+    for (const char* extension : {".jpg", ".png"}) {
+        SCOPED_TRACE(std::string("framed ") + extension);
+        const std::string out = (folder / (std::string("framed") + extension)).string();
+        const TRun run = Run({"stamp", source, "-o", out, "--frame"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(Output("exiftool -s3 -ExifImageWidth -ExifImageHeight " + Quoted(out)),
+                  "800\n640\n");
+        const std::string small = (folder / "small.jpg").string();
+        ASSERT_EQ(
+            std::system(
+                ("exiftool -b -ThumbnailImage " + Quoted(out) + " > " + Quoted(small)).c_str()),
+            0);
+        std::istringstream size(Output("identify -format '%w %h' " + Quoted(small)));
+        int width = 0, height = 0;
+        size >> width >> height;
+        ASSERT_GT(height, 0);
+        EXPECT_NEAR(double(width) / height, 800.0 / 640.0, 0.02);
+        for (const std::string& warning : Warnings(out))
+            EXPECT_TRUE(before.count(warning)) << "new: " << warning;
+    }
 }
 
 } // namespace
