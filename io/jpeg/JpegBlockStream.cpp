@@ -11,6 +11,7 @@
 
 #include "io/jpeg/JpegBlockStream.h"
 
+#include "image/ColorConversions.h"
 #include "image/PixelMemory.h"
 #include "image/TIEBitmap.h"
 #include "io/jpeg/JpegErrorManager.h"
@@ -70,6 +71,12 @@ struct TJpegBlockStreamState {
     int RowHeight = 8; // pixel rows of an iMCU row
     bool MultiScan = false;
     bool OnePassWriter = false;
+    // CMYK or YCCK: libjpeg's CMYK samples of the decoded band, which
+    // unchanged pixels keep (their colour came from them, and back from the
+    // colour they would not be the same).
+    bool Cmyk = false, Ycck = false;
+    std::vector<uint8_t> RawBand;
+    int RawTop = 0, RawRows = 0;
     bool Outputting = false, Patched = false, Finished = false;
 
     // Shared with the writer, under Lock: it may take iMCU rows below
@@ -153,13 +160,25 @@ uint8_t Clamped(double value) {
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// The colour of a CMYK or YCCK source's DC levels, as the reader colours it.
+TRGB CmykDcColour(const TState& s, const double* level) {
+    TCMYK cmyk{Clamped(level[0]), Clamped(level[1]), Clamped(level[2]), Clamped(level[3])};
+    if (s.Ycck) {
+        const double luma = level[0], cb = level[1] - 128, cr = level[2] - 128;
+        cmyk.c = static_cast<uint8_t>(255 - Clamped(luma + 1.402 * cr));
+        cmyk.m = static_cast<uint8_t>(255 - Clamped(luma - 0.344136 * cb - 0.714136 * cr));
+        cmyk.y = static_cast<uint8_t>(255 - Clamped(luma + 1.772 * cb));
+    }
+    return CMYK2RGB(cmyk);
+}
+
 // Rows of the DC picture (the picture at an eighth of its size, from the
 // blocks' DC terms) for the iMCU rows [DcDone, end), whose slots hold them.
 void DcRowsUpTo(TState& s, int end) {
     const jpeg_decompress_struct& src = s.Source;
     TIEBitmap& picture = s.Dc;
     const int toRow = std::min(picture.Height(), end * src.max_v_samp_factor);
-    double level[3] = {0, 128, 128};
+    double level[4] = {0, 128, 128, 0};
     for (int y = s.DcDone * src.max_v_samp_factor; y < toRow; ++y) {
         uint8_t* row = picture.Row(y);
         JBLOCKROW rows[MAX_COMPONENTS] = {};
@@ -177,6 +196,10 @@ void DcRowsUpTo(TState& s, int end) {
                     comp.width_in_blocks - 1);
                 if (rows[c] != nullptr)
                     level[c] = rows[c][bx][0] * comp.quant_table->quantval[0] / 8.0 + 128;
+            }
+            if (s.Cmyk) {
+                reinterpret_cast<TRGB*>(row)[x] = CmykDcColour(s, level);
+                continue;
             }
             const double luma = level[0], cb = level[1] - 128, cr = level[2] - 128;
             row[3 * x] = Clamped(luma + 1.772 * cb);
@@ -340,11 +363,15 @@ bool OpenSource(TState& s, const uint8_t* data, unsigned long size) {
     jpeg_decompress_struct& src = s.Source;
     const bool ycc = src.jpeg_color_space == JCS_YCbCr && src.num_components == 3;
     const bool grey = src.jpeg_color_space == JCS_GRAYSCALE && src.num_components == 1;
-    if (!ycc && !grey) s.Refusal = "its colour space is neither YCbCr nor grey";
+    s.Cmyk = (src.jpeg_color_space == JCS_CMYK || src.jpeg_color_space == JCS_YCCK) &&
+             src.num_components == 4;
+    s.Ycck = s.Cmyk && src.jpeg_color_space == JCS_YCCK;
+    if (!ycc && !grey && !s.Cmyk) s.Refusal = "its colour space is not YCbCr, grey or CMYK";
     if (src.data_precision != 8) s.Refusal = "its samples are not 8 bits";
     if (s.Refusal != nullptr) return false;
     src.buffered_image = TRUE;
-    src.out_color_space = JCS_EXT_BGR;
+    // The reader turns CMYK into colour itself (CMYK2RGB), from these samples.
+    src.out_color_space = s.Cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(&src);
     s.Arrays = jpeg_read_coefficients(&src);
     s.MultiScan = jpeg_has_multiple_scans(&src) != 0;
@@ -388,9 +415,10 @@ void WriteAll(TState* s) {
     jpeg_finish_compress(&s->Dest);
 }
 
-bool DecodeBand(TState& s, int top, int bottom, TIEBitmap* pixels) {
-    if (setjmp(s.ReadErrors.Jump) != 0) return false;
-    if (!MakeStore(s, (bottom - top) / s.RowHeight + kRingSpare))
+// Rows [top, bottom) decoded into pixels (when given) and, for CMYK, their
+// samples into RawBand. One output pass; the caller holds the jump.
+void DecodeBandRows(TState& s, int top, int bottom, TIEBitmap* pixels) {
+    if (s.Slots == 0 && !MakeStore(s, (bottom - top) / s.RowHeight + kRingSpare))
         RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
     // The writer may go on up to the band while the rows before it are read.
     SetWriterLimits(s, 0, top / s.RowHeight);
@@ -401,12 +429,30 @@ bool DecodeBand(TState& s, int top, int bottom, TIEBitmap* pixels) {
     if (top > 0 &&
         jpeg_skip_scanlines(&src, static_cast<JDIMENSION>(top)) != static_cast<JDIMENSION>(top))
         RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "rows could not be skipped");
+    const size_t rawRow = 4 * static_cast<size_t>(src.output_width);
+    if (s.Cmyk) {
+        s.RawBand.resize(rawRow * static_cast<size_t>(bottom - top));
+        s.RawTop = top;
+        s.RawRows = bottom - top;
+    }
     for (int y = top; y < bottom; ++y) {
-        JSAMPROW row = pixels->Row(y - top);
+        JSAMPROW row = s.Cmyk ? s.RawBand.data() + rawRow * static_cast<size_t>(y - top)
+                              : pixels->Row(y - top);
         if (jpeg_read_scanlines(&src, &row, 1) != 1)
             RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "a row could not be decoded");
+        if (s.Cmyk && pixels != nullptr) {
+            auto* out = reinterpret_cast<TRGB*>(pixels->Row(y - top));
+            for (JDIMENSION x = 0; x < src.output_width; ++x)
+                out[x] =
+                    CMYK2RGB(TCMYK{row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]});
+        }
     }
     PassReadyRows(s);
+}
+
+bool DecodeBand(TState& s, int top, int bottom, TIEBitmap* pixels) {
+    if (setjmp(s.ReadErrors.Jump) != 0) return false;
+    DecodeBandRows(s, top, bottom, pixels);
     return true;
 }
 
@@ -419,6 +465,36 @@ double SampleAt(const TIEBitmap& b, int component, int x, int y) {
     if (b.PixelFormat() == ie8g) return row[x];
     const double blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
     switch (component) {
+    case 0:
+        return 0.299 * red + 0.587 * green + 0.114 * blue;
+    case 1:
+        return -0.168735892 * red - 0.331264108 * green + 0.5 * blue + 128;
+    default:
+        return 0.5 * red - 0.418687589 * green - 0.081312411 * blue + 128;
+    }
+}
+
+// The sample of component c of a CMYK or YCCK source at band pixel (x, y):
+// from libjpeg's own samples where the stamp left the pixel alone, else from
+// the stamped colour (RGB2CMYK undoes CMYK2RGB).
+double CmykSampleAt(const TState& s, const TIEBitmap& original, const TIEBitmap& stamped, int c,
+                    int x, int y) {
+    x = std::clamp(x, 0, stamped.Width() - 1);
+    y = std::clamp(y, 0, stamped.Height() - 1);
+    const TRGB now = reinterpret_cast<const TRGB*>(stamped.Row(y))[x];
+    const TRGB was = reinterpret_cast<const TRGB*>(original.Row(y))[x];
+    TCMYK cmyk;
+    if (now.r == was.r && now.g == was.g && now.b == was.b) {
+        const uint8_t* raw = s.RawBand.data() + 4 * (static_cast<size_t>(y) * stamped.Width() + x);
+        cmyk = TCMYK{raw[0], raw[1], raw[2], raw[3]};
+    } else {
+        cmyk = RGB2CMYK(now);
+    }
+    if (c == 3) return cmyk.k;
+    if (!s.Ycck) return c == 0 ? cmyk.c : c == 1 ? cmyk.m : cmyk.y;
+    // YCCK: the inverted C, M and Y as R, G and B, in YCbCr.
+    const double red = 255 - cmyk.c, green = 255 - cmyk.m, blue = 255 - cmyk.y;
+    switch (c) {
     case 0:
         return 0.299 * red + 0.587 * green + 0.114 * blue;
     case 1:
@@ -443,8 +519,8 @@ bool SamePixels(const TIEBitmap& a, const TIEBitmap& b, int x0, int y0, int x1, 
 // One block of component c anew: its samples from the stamped band
 // (averaged over the pixels a subsampled sample covers), the forward DCT,
 // quantised with the component's table. blockY counts from the band's top.
-void EncodeBlock(const TState& s, const TIEBitmap& stamped, int c, int blockX, int blockY,
-                 JCOEF* out) {
+void EncodeBlock(const TState& s, const TIEBitmap& original, const TIEBitmap& stamped, int c,
+                 int blockX, int blockY, JCOEF* out) {
     const jpeg_component_info& comp = s.Source.comp_info[c];
     const int stepX = s.Source.max_h_samp_factor / comp.h_samp_factor;
     const int stepY = s.Source.max_v_samp_factor / comp.v_samp_factor;
@@ -456,7 +532,8 @@ void EncodeBlock(const TState& s, const TIEBitmap& stamped, int c, int blockX, i
             double sum = 0;
             for (int dy = 0; dy < stepY; ++dy)
                 for (int dx = 0; dx < stepX; ++dx)
-                    sum += SampleAt(stamped, component, px + dx, py + dy);
+                    sum += s.Cmyk ? CmykSampleAt(s, original, stamped, c, px + dx, py + dy)
+                                  : SampleAt(stamped, component, px + dx, py + dy);
             samples[v][u] = sum / (stepX * stepY) - 128;
         }
     // The 2-D DCT as two passes of the 1-D one: along the rows, then down.
@@ -509,7 +586,7 @@ void PatchChangedMcus(TState& s, const TIEBitmap& original, const TIEBitmap& sta
                                        "a coefficient row of the band is no longer held");
                     for (int bx = mx * h; bx < (mx + 1) * h; ++bx) {
                         if (bx >= static_cast<int>(comp.width_in_blocks)) break;
-                        EncodeBlock(s, stamped, c, bx, by, blocks[bx]);
+                        EncodeBlock(s, original, stamped, c, bx, by, blocks[bx]);
                     }
                 }
             }
@@ -519,10 +596,17 @@ void PatchChangedMcus(TState& s, const TIEBitmap& original, const TIEBitmap& sta
 
 bool PatchBand(TState& s, const TIEBitmap& original, const TIEBitmap& stamped, int top) {
     if (setjmp(s.ReadErrors.Jump) != 0) return false;
+    const int bottom = top + original.Height();
+    if (s.Cmyk && (s.RawTop != top || s.RawRows != original.Height())) {
+        if (s.Outputting)
+            RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source),
+                           "the CMYK samples of another band were decoded");
+        DecodeBandRows(s, top, bottom, nullptr);
+    }
     if (s.Slots == 0 && !MakeStore(s, original.Height() / s.RowHeight + kRingSpare))
         RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
     SetWriterLimits(s, 0, top / s.RowHeight);
-    ConsumeUntil(s, std::min(s.TotalRows, (top + original.Height()) / s.RowHeight + 1));
+    ConsumeUntil(s, std::min(s.TotalRows, bottom / s.RowHeight + 1));
     PatchChangedMcus(s, original, stamped, top);
     s.Patched = true;
     SetWriterLimits(s, 0, s.TotalRows);

@@ -43,10 +43,14 @@ std::vector<TCase> Cases() {
     std::vector<TCase> cases = {{"4:4:4", spec(1, 1)},
                                 {"4:2:0 with restarts", spec(2, 2)},
                                 {"progressive 4:2:2", spec(2, 1)},
-                                {"grey", spec(1, 1)}};
+                                {"grey", spec(1, 1)},
+                                {"CMYK", spec(1, 1)},
+                                {"YCCK 4:2:0", spec(2, 2)}};
     cases[1].Spec.RestartRows = 1;
     cases[2].Spec.Progressive = true;
     cases[3].Spec.Grey = true;
+    cases[4].Spec.Cmyk = true;
+    cases[5].Spec.Cmyk = cases[5].Spec.Ycck = true;
     return cases;
 }
 
@@ -124,6 +128,52 @@ TEST(JpegBlockStream, ABandPatchedThroughTheRingWritesWhatTheWholePicturePatchWr
         EXPECT_EQ(stream.McusTotal(), whole.McusTotal);
         ASSERT_EQ(out.Data().size(), whole.Bytes.size());
         EXPECT_TRUE(std::equal(whole.Bytes.begin(), whole.Bytes.end(), out.Data().begin()));
+    }
+}
+
+TEST(JpegBlockStream, ThePatchedFileShowsTheBarAndNothingElseChanged) {
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
+        TIEBitmap full;
+        Decode(bytes, full);
+        TMemoryStream out;
+        TJpegBlockStream stream;
+        ASSERT_TRUE(stream.Open(bytes, out)) << stream.Reason();
+        int top = 600, bottom = 650;
+        TIEBitmap original;
+        ASSERT_TRUE(stream.DecodeRows(top, bottom, original));
+        TIEBitmap stamped;
+        stamped.CopyFrom(original);
+        DrawBar(stamped, top, 610);
+        ASSERT_TRUE(stream.Patch(original, stamped, top));
+        ASSERT_TRUE(stream.Finish()) << stream.Reason();
+        TIEBitmap result;
+        Decode(out.Data(), result);
+        ASSERT_EQ(result.Width(), full.Width());
+        ASSERT_EQ(result.Height(), full.Height());
+        // Away from the bar's MCUs (and their upsampling neighbours) every
+        // pixel is the old one.
+        int changedAway = 0;
+        for (int y = 0; y < full.Height(); ++y) {
+            if (y >= 576 && y < 672) continue;
+            changedAway +=
+                std::memcmp(result.Row(y), full.Row(y), 3 * static_cast<size_t>(full.Width())) != 0;
+        }
+        EXPECT_EQ(changedAway, 0);
+        // Inside the bar, its red (in grey, its lightness), as closely as the
+        // file's quality allows.
+        const int red = c.Spec.Grey ? 81 : 220, green = c.Spec.Grey ? 81 : 20,
+                  blue = c.Spec.Grey ? 81 : 30;
+        double error = 0;
+        int samples = 0;
+        for (int y = 614; y < 636; ++y)
+            for (int x = 104; x < 396; ++x) {
+                const TRGB p = result.GetRGB(x, y);
+                error += std::abs(p.r - red) + std::abs(p.g - green) + std::abs(p.b - blue);
+                samples += 3;
+            }
+        EXPECT_LT(error / samples, 12.0);
     }
 }
 

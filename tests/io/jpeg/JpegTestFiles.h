@@ -31,6 +31,8 @@ struct TJpegSpec {
     int Quality = 75;
     // A fine deterministic texture over the gradient, as photographs have.
     bool Textured = false;
+    // Four components from CMYK samples, stored as CMYK or as YCCK.
+    bool Cmyk = false, Ycck = false;
 };
 
 struct TFailingErrors {
@@ -50,7 +52,8 @@ inline std::vector<uint8_t> MakeJpeg(const TJpegSpec& spec) {
     errors.Base.error_exit = ExitByJump;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(spec.Width) * 3);
+    const int components = spec.Cmyk ? 4 : 3;
+    std::vector<uint8_t> row(static_cast<size_t>(spec.Width) * components);
     if (setjmp(errors.Jump) != 0) {
         jpeg_destroy_compress(&info);
         std::free(buffer);
@@ -60,11 +63,12 @@ inline std::vector<uint8_t> MakeJpeg(const TJpegSpec& spec) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(spec.Width);
     info.image_height = static_cast<JDIMENSION>(spec.Height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = spec.Cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, spec.Quality, TRUE);
     if (spec.Grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+    if (spec.Cmyk) jpeg_set_colorspace(&info, spec.Ycck ? JCS_YCCK : JCS_CMYK);
     info.comp_info[0].h_samp_factor = spec.Grey ? 1 : spec.LumaH;
     info.comp_info[0].v_samp_factor = spec.Grey ? 1 : spec.LumaV;
     info.restart_in_rows = spec.RestartRows;
@@ -83,9 +87,11 @@ inline std::vector<uint8_t> MakeJpeg(const TJpegSpec& spec) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = spec.Textured ? static_cast<int>(seed >> 27) - 16 : 0;
             auto level = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-            row[3 * x] = level(x * 255 / spec.Width + noise);
-            row[3 * x + 1] = level(y * 255 / spec.Height - noise);
-            row[3 * x + 2] = level(128 + noise / 2);
+            uint8_t* p = row.data() + components * x;
+            p[0] = level(x * 255 / spec.Width + noise);
+            p[1] = level(y * 255 / spec.Height - noise);
+            p[2] = level(128 + noise / 2);
+            if (spec.Cmyk) p[3] = level(200 - x * 100 / spec.Width);
         }
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
