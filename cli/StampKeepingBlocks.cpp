@@ -120,7 +120,7 @@ TBlocksKeptOutcome StampKeepingBlocks(const TStampFile& file, const TStampOption
         return outcome;
     }
     outcome.Written = true;
-    outcome.Text = BlocksKeptWay(stream);
+    outcome.Text = BlocksKeptWay(stream, true);
     return outcome;
 }
 

@@ -89,7 +89,7 @@ bool SaveKeepingBlocks(TIEImageIO& io, const std::string& fileName, const TPhoto
         return true;
     }
     outcome.Written = true;
-    outcome.Way = BlocksKeptWay(stream);
+    outcome.Way = BlocksKeptWay(stream, false);
     return true;
 }
 
@@ -151,9 +151,13 @@ bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output) {
     return written;
 }
 
-std::string BlocksKeptWay(const TJpegBlockStream& stream) {
-    return "blocks kept (" + std::to_string(stream.McusReplaced()) + " of " +
-           std::to_string(stream.McusTotal()) + " MCUs re-encoded)";
+std::string BlocksKeptWay(const TJpegBlockStream& stream, bool rowsOnly) {
+    std::string way = "blocks kept (" + std::to_string(stream.McusReplaced()) + " of " +
+                      std::to_string(stream.McusTotal()) + " MCUs re-encoded";
+    if (rowsOnly)
+        way += "; " + std::to_string(stream.RowsDecoded()) + " of " +
+               std::to_string(stream.Height()) + " rows decoded";
+    return way + ")";
 }
 
 TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, TKeepDecoded keep) {

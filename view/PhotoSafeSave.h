@@ -71,8 +71,9 @@ void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoS
 // thumbnail to refresh; false when output could not be written.
 bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output);
 
-// "blocks kept (12 of 1875 MCUs re-encoded)"
-std::string BlocksKeptWay(const TJpegBlockStream& stream);
+// "blocks kept (12 of 1875 MCUs re-encoded)", with "; 48 of 800 rows
+// decoded" where only the mark's rows were.
+std::string BlocksKeptWay(const TJpegBlockStream& stream, bool rowsOnly);
 
 TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                             const TPhotoSaveOptions& options);

@@ -77,6 +77,7 @@ struct TJpegBlockStreamState {
     bool Cmyk = false, Ycck = false;
     std::vector<uint8_t> RawBand;
     int RawTop = 0, RawRows = 0;
+    int RowsDecoded = 0; // pixel rows the output pass gave
     bool Outputting = false, Patched = false, Finished = false;
 
     // Shared with the writer, under Lock: it may take iMCU rows below
@@ -440,6 +441,7 @@ void DecodeBandRows(TState& s, int top, int bottom, TIEBitmap* pixels) {
                               : pixels->Row(y - top);
         if (jpeg_read_scanlines(&src, &row, 1) != 1)
             RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "a row could not be decoded");
+        ++s.RowsDecoded;
         if (s.Cmyk && pixels != nullptr) {
             auto* out = reinterpret_cast<TRGB*>(pixels->Row(y - top));
             for (JDIMENSION x = 0; x < src.output_width; ++x)
@@ -750,6 +752,10 @@ bool TJpegBlockStream::DcPicture(TIEBitmap& picture) const {
 
 bool TJpegBlockStream::SourceWarned() const {
     return fState->ReadErrors.Warnings > 0;
+}
+
+int TJpegBlockStream::RowsDecoded() const {
+    return fState->RowsDecoded;
 }
 
 int TJpegBlockStream::McusReplaced() const {

@@ -64,6 +64,8 @@ public:
 
     // The source decoded with warnings (damaged data that libjpeg passed).
     bool SourceWarned() const;
+    // Pixel rows decoded (DecodeRows, or a CMYK band's samples for Patch).
+    int RowsDecoded() const;
     int McusReplaced() const;
     int McusTotal() const;
     const std::string& Reason() const { return fReason; }

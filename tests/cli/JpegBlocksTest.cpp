@@ -145,6 +145,7 @@ TEST_F(JpegBlocksTest, OnlyTheMarksBlocksChange) {
         const TRun run = Run({"stamp", source, "-o", out});
         ASSERT_EQ(run.Status, 0) << run.Err;
         EXPECT_NE(run.Err.find("blocks kept"), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("rows decoded"), std::string::npos) << run.Err;
 
         // Where the mark lands: the same stamp written losslessly, against the decode.
         ASSERT_EQ(Run({"stamp", source, "-o", lossless}).Status, 0);

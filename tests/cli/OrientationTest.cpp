@@ -111,23 +111,35 @@ TEST_F(OrientationTest, EveryOrientationStampsLikeTheUprightPhoto) {
     }
 }
 
-TEST_F(OrientationTest, APortraitJpegKeepsItsTagAndGetsItsMarkAlongTheBottom) {
+// A portrait (6) goes through the whole picture; a photo upside down or
+// mirrored (2 to 4) keeps its blocks, with only the rows of the mark decoded.
+TEST_F(OrientationTest, ATurnedJpegKeepsItsTagAndGetsItsMarkAlongTheBottom) {
     const std::string magick = ImageMagick();
     if (magick.empty()) GTEST_SKIP() << "ImageMagick is not installed";
-    for (const char* output : {".jpg", ".png"}) {
-        SCOPED_TRACE(output);
-        const std::string out = (folder / (std::string("portrait") + output)).string();
-        const TRun run =
-            Run({"stamp", Stored(6, ".jpg"), "-o", out, "--no-shadow", "--size", "12%"});
+    const struct {
+        int orientation;
+        const char* output;
+    } cases[] = {{6, ".jpg"}, {6, ".png"}, {3, ".jpg"}, {2, ".jpg"}, {4, ".jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.orientation) + c.output);
+        const std::string out = (folder / (std::string("turned") + c.output)).string();
+        const TRun run = Run(
+            {"stamp", Stored(c.orientation, ".jpg"), "-o", out, "--no-shadow", "--size", "12%"});
         ASSERT_EQ(run.Status, 0) << run.Err;
         auto written = Load(out);
         // A PNG has no tag to tell a viewer: its pixels go upright.
-        const bool tagged = std::string(output) == ".jpg";
-        if (tagged)
-            EXPECT_EQ(written->Params().ExifOrientation, 6);
-        else
+        const bool tagged = std::string(c.output) == ".jpg";
+        if (tagged) {
+            EXPECT_EQ(written->Params().ExifOrientation, c.orientation);
+            EXPECT_NE(run.Err.find("blocks kept"), std::string::npos) << run.Err;
+            // Only a photo that stays level is decoded in the mark's rows alone.
+            EXPECT_EQ(run.Err.find("rows decoded") != std::string::npos, c.orientation < 5)
+                << run.Err;
+        } else {
             EXPECT_LE(written->Params().ExifOrientation, 1);
-        EXPECT_EQ(written->IEBitmap()->Width(), tagged ? kHeight : kWidth);
+        }
+        const bool sideways = tagged && c.orientation >= 5;
+        EXPECT_EQ(written->IEBitmap()->Width(), sideways ? kHeight : kWidth);
 
         auto upright = UprightByImageMagick(magick, out);
         TIEBitmap& b = *upright->IEBitmap();
@@ -136,15 +148,16 @@ TEST_F(OrientationTest, APortraitJpegKeepsItsTagAndGetsItsMarkAlongTheBottom) {
         int top = kHeight, left = kWidth, right = -1;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const TRGB c = b.GetRGB(x, y);
-                if (c.r > 170 && c.g > 170 && c.b < 60) {
+                const TRGB p = b.GetRGB(x, y);
+                if (p.r > 170 && p.g > 170 && p.b < 60) {
                     top = std::min(top, y);
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
             }
-        EXPECT_GT(top, kHeight * 3 / 4) << output;
-        EXPECT_GT(right - left, kWidth / 4) << output;
+        EXPECT_GT(top, kHeight * 3 / 4);
+        EXPECT_GT(right - left, kWidth / 4);
+        EXPECT_LT(left, kWidth / 3); // starts at the left, as the upright photo's does
     }
 }
 
