@@ -11,6 +11,7 @@
 #include "cli/StampOptions.h"
 #include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
+#include "io/FormatDetection.h"
 #include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
@@ -21,7 +22,6 @@
 #include "view/UprightPicture.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace vellinor {
 
@@ -32,13 +32,6 @@ public:
     void Refuse(const std::string& reason) override { Reason = reason; }
     std::string Reason;
 };
-
-bool StartsAsJpeg(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char start[3] = {};
-    return in.read(reinterpret_cast<char*>(start), 3) && start[0] == 0xFF && start[1] == 0xD8 &&
-           start[2] == 0xFF;
-}
 
 // Rows of one picture into another, both 24-bit and as wide.
 void CopyRows(const TIEBitmap& from, int fromTop, TIEBitmap& to, int toTop, int rows) {
@@ -60,7 +53,7 @@ TBlocksKeptOutcome StampKeepingBlocks(const TStampFile& file, const TStampOption
     if (options.Reencode || options.Settings.AddFrame || !options.Settings.UseObjects ||
         SavedFormatOf(file.Output) != iofJPEG)
         return outcome;
-    if (!StartsAsJpeg(file.Input)) return outcome;
+    if (DetectFileFormat(file.Input, false) != iofJPEG) return outcome;
 
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();

@@ -24,9 +24,11 @@
 #include "io/FormatDetection.h"
 #include "io/FormatRegistry.h"
 #include "io/ImageCodec.h"
+#include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 #include "io/TemporaryFiles.h"
+#include "io/jpeg/JpegBlockStream.h"
 #include "view/PhotoSafeSave.h"
 #include "view/UprightPicture.h"
 
@@ -64,8 +66,23 @@ int Decode(const std::string& in, const std::string& out, bool allowPartial) {
     return 0;
 }
 
+// A JPEG into a JPEG with nothing to change: its coefficients are copied
+// while they are read, no pixel decoded. False (nothing written) when that
+// does not apply or the source was damaged; the whole-picture way then runs.
+bool CopyJpegBlocks(const std::string& in, const std::string& out) {
+    if (SavedFormatOf(out) != iofJPEG || DetectFileFormat(in, false) != iofJPEG) return false;
+    TReplacingFile file(out);
+    TJpegBlockStream stream;
+    if (!stream.Open(in, file.Stream()) || !stream.Finish() || stream.SourceWarned()) return false;
+    if (!file.Commit()) return false;
+    std::fprintf(stderr, "vellinor-cli: %s %s\n", out.c_str(),
+                 BlocksKeptWay(stream, false).c_str());
+    return true;
+}
+
 int Convert(const std::string& in, const std::string& out, const std::vector<std::string>& sets,
             bool allowPartial, bool reencode) {
+    if (!reencode && sets.empty() && CopyJpegBlocks(in, out)) return 0;
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);

@@ -396,6 +396,8 @@ bool OpenDestination(TState& s) {
     s.DestMade = true;
     s.Dest.client_data = &s;
     jpeg_copy_critical_parameters(&s.Source, &s.Dest);
+    // A JFIF header only where the file had one (the segments are copied as they were).
+    s.Dest.write_JFIF_header = s.Source.saw_JFIF_marker;
     s.Dest.restart_interval = s.Source.restart_interval;
     s.Dest.arith_code = s.Source.arith_code;
     s.Dest.optimize_coding = StandardHuffmanTables(s.Source) ? FALSE : TRUE;

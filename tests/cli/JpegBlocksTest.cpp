@@ -209,5 +209,26 @@ TEST_F(JpegBlocksTest, AFullEncodeTakesTheSourcesQualityAndSampling) {
     }
 }
 
+// With nothing to change, a JPEG converted to JPEG is copied block for
+// block and segment for segment: the very bytes (standard Huffman tables, as
+// cjpeg writes them, come out the same).
+TEST_F(JpegBlocksTest, ConvertingAJpegToAJpegChangesNoByte) {
+    if (!Have("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
+    const std::string ppm = SourcePpm();
+    for (const char* options : {"-quality 92 -sample 1x1", "-quality 85 -sample 2x2 -restart 2"}) {
+        SCOPED_TRACE(options);
+        const std::string source = (folder / "source.jpg").string();
+        const std::string out = (folder / "converted.jpg").string();
+        ASSERT_EQ(std::system(("cjpeg " + std::string(options) + " -outfile " + Quoted(source) +
+                               " " + Quoted(ppm))
+                                  .c_str()),
+                  0);
+        const TRun run = Run({"convert", source, out});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(run.Err.find("blocks kept (0 of"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadText(out), ReadText(source));
+    }
+}
+
 } // namespace
 } // namespace vellinor
