@@ -460,15 +460,9 @@ bool DecodeBand(TState& s, int top, int bottom, TIEBitmap* pixels) {
     return true;
 }
 
-// The sample of component c (0 Y, 1 Cb, 2 Cr, or the grey level) at pixel
-// (x, y), the coordinates clamped to the picture as libjpeg pads its edges.
-double SampleAt(const TIEBitmap& b, int component, int x, int y) {
-    x = std::clamp(x, 0, b.Width() - 1);
-    y = std::clamp(y, 0, b.Height() - 1);
-    const uint8_t* row = b.Row(y);
-    if (b.PixelFormat() == ie8g) return row[x];
-    const double blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
-    switch (component) {
+// Component c (0 Y, 1 Cb, 2 Cr) of a colour, as JFIF defines them.
+double YccComponent(int c, double red, double green, double blue) {
+    switch (c) {
     case 0:
         return 0.299 * red + 0.587 * green + 0.114 * blue;
     case 1:
@@ -476,6 +470,16 @@ double SampleAt(const TIEBitmap& b, int component, int x, int y) {
     default:
         return 0.5 * red - 0.418687589 * green - 0.081312411 * blue + 128;
     }
+}
+
+// The sample of component c (0 Y, 1 Cb, 2 Cr, or the grey level) at pixel
+// (x, y), the coordinates clamped to the picture as libjpeg pads its edges.
+double SampleAt(const TIEBitmap& b, int component, int x, int y) {
+    x = std::clamp(x, 0, b.Width() - 1);
+    y = std::clamp(y, 0, b.Height() - 1);
+    const uint8_t* row = b.Row(y);
+    if (b.PixelFormat() == ie8g) return row[x];
+    return YccComponent(component, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
 }
 
 // The sample of component c of a CMYK or YCCK source at band pixel (x, y):
@@ -497,15 +501,7 @@ double CmykSampleAt(const TState& s, const TIEBitmap& original, const TIEBitmap&
     if (c == 3) return cmyk.k;
     if (!s.Ycck) return c == 0 ? cmyk.c : c == 1 ? cmyk.m : cmyk.y;
     // YCCK: the inverted C, M and Y as R, G and B, in YCbCr.
-    const double red = 255 - cmyk.c, green = 255 - cmyk.m, blue = 255 - cmyk.y;
-    switch (c) {
-    case 0:
-        return 0.299 * red + 0.587 * green + 0.114 * blue;
-    case 1:
-        return -0.168735892 * red - 0.331264108 * green + 0.5 * blue + 128;
-    default:
-        return 0.5 * red - 0.418687589 * green - 0.081312411 * blue + 128;
-    }
+    return YccComponent(c, 255 - cmyk.c, 255 - cmyk.m, 255 - cmyk.y);
 }
 
 // Pixels of the rectangle (right and bottom outside, clamped) alike in both.

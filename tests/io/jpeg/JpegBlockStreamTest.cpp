@@ -72,6 +72,17 @@ void DrawBar(TIEBitmap& band, int bandTop, int top) {
                 band.SetRGB(x, y - bandTop, MakeRGB(220, 20, 30));
 }
 
+// The bar drawn through the stream: rows 600 to 650 decoded, the bar at
+// row 610 patched in, the rest read and written. False when a step failed.
+bool StampBar(const std::vector<uint8_t>& bytes, TJpegBlockStream& stream, TMemoryStream& out) {
+    int top = 600, bottom = 650;
+    TIEBitmap original, stamped;
+    if (!stream.Open(bytes, out) || !stream.DecodeRows(top, bottom, original)) return false;
+    stamped.CopyFrom(original);
+    DrawBar(stamped, top, 610);
+    return stream.Patch(original, stamped, top) && stream.Finish();
+}
+
 TEST(JpegBlockStream, DecodedRowsAreTheReadersRows) {
     for (const TCase& c : Cases()) {
         const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
@@ -114,15 +125,7 @@ TEST(JpegBlockStream, ABandPatchedThroughTheRingWritesWhatTheWholePicturePatchWr
 
         TMemoryStream out;
         TJpegBlockStream stream;
-        ASSERT_TRUE(stream.Open(bytes, out)) << stream.Reason();
-        int top = 600, bottom = 650;
-        TIEBitmap original;
-        ASSERT_TRUE(stream.DecodeRows(top, bottom, original)) << stream.Reason();
-        TIEBitmap stamped;
-        stamped.CopyFrom(original);
-        DrawBar(stamped, top, 610);
-        ASSERT_TRUE(stream.Patch(original, stamped, top)) << stream.Reason();
-        ASSERT_TRUE(stream.Finish()) << stream.Reason();
+        ASSERT_TRUE(StampBar(bytes, stream, out)) << stream.Reason();
         EXPECT_GT(stream.McusReplaced(), 0);
         EXPECT_EQ(stream.McusReplaced(), whole.McusReplaced);
         EXPECT_EQ(stream.McusTotal(), whole.McusTotal);
@@ -139,15 +142,7 @@ TEST(JpegBlockStream, ThePatchedFileShowsTheBarAndNothingElseChanged) {
         Decode(bytes, full);
         TMemoryStream out;
         TJpegBlockStream stream;
-        ASSERT_TRUE(stream.Open(bytes, out)) << stream.Reason();
-        int top = 600, bottom = 650;
-        TIEBitmap original;
-        ASSERT_TRUE(stream.DecodeRows(top, bottom, original));
-        TIEBitmap stamped;
-        stamped.CopyFrom(original);
-        DrawBar(stamped, top, 610);
-        ASSERT_TRUE(stream.Patch(original, stamped, top));
-        ASSERT_TRUE(stream.Finish()) << stream.Reason();
+        ASSERT_TRUE(StampBar(bytes, stream, out)) << stream.Reason();
         TIEBitmap result;
         Decode(out.Data(), result);
         ASSERT_EQ(result.Width(), full.Width());
