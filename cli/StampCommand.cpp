@@ -1,53 +1,23 @@
-// The stamp command: one worker per core takes the next file, loads it into
-// a view of its own, stamps it through the window's stamping routines and
-// saves it. Workers share nothing but the read-only options; a line on
-// standard error reports each file as it is done.
+// The stamp command: the options' files go through the batch engine
+// (vect/BatchStamp.h); a line on standard error reports each file as it is
+// done.
 
 #include "cli/StampCommand.h"
 
-#include "cli/LoadForCommand.h"
-#include "cli/StampKeepingBlocks.h"
 #include "cli/StampOptions.h"
-#include "cli/WriterNotes.h"
 #include "io/FormatRegistry.h"
-#include "io/TIEImageIO.h"
-#include "io/TIOParamsFields.h"
 #include "platform/SettingsFile.h"
-#include "vect/CopyrightStamp.h"
-#include "vect/REzoreZuDidu.h"
+#include "vect/BatchStamp.h"
 #include "view/MarkPresets.h"
-#include "view/PhotoSafeSave.h"
-#include "view/UprightPicture.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace vellinor {
 
 namespace {
-
-struct TStampOutcome {
-    bool Written = false;
-    std::string Problem;
-};
-
-TStampOutcome Failed(std::string problem) {
-    return {false, std::move(problem)};
-}
-
-// Quiet, but keeps why a stamping was refused.
-class TRefusalFeedback : public TStampFeedback {
-public:
-    void Refuse(const std::string& reason) override { Reason = reason; }
-    std::string Reason;
-};
 
 // --save-preset: false (with a line on standard error) when it cannot be written.
 bool SavePreset(const TStampOptions& options) {
@@ -63,71 +33,19 @@ bool SavePreset(const TStampOptions& options) {
     return true;
 }
 
-// Load, "Add Copyright", "Merge" (object mode), save: what a user does in
-// the window, with the window's code.
-TStampOutcome StampFile(const TStampFile& file, const TStampOptions& options) {
-    if (const TBlocksKeptOutcome kept = StampKeepingBlocks(file, options); kept.Taken)
-        return {kept.Written, kept.Text};
-    REzoreZuDidu view;
-    TIEImageIO& io = *view.AttachedIO();
-    if (const std::string why = LoadForCommand(io, file.Input, options.AllowPartial); !why.empty())
-        return Failed("cannot read it: " + why);
-    if (view.IsEmptyImage()) return Failed("the picture is empty");
-    // Stamped as viewers show it, saved as it was stored.
-    const TPhotoSource source = CapturePhotoSource(
-        io, file.Input,
-        SavedFormatOf(file.Output) == iofJPEG && !options.Reencode ? TKeepDecoded::Copy
-                                                                   : TKeepDecoded::No);
-    view.Update();
-    for (const auto& [field, value] : options.Params)
-        SetParamByName(io.Params(), field, value);
-
-    TStampSettings settings = options.Settings;
-    settings.FilePath = file.Input;
-    TRefusalFeedback quiet;
-    if (!StampCopyright(view, settings, quiet))
-        return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
-    if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
-
-    TPhotoSaveOptions save;
-    save.Reencode = options.Reencode || !io.Params().JpegKeepBlocks;
-    for (const auto& [field, value] : options.Params)
-        save.NoteSetting(field);
-    UseSourceQuality(io, file.Output, source, save);
-    const TParamSnapshot asked = SnapshotParams(io.Params());
-    const TPhotoSaveOutcome saved = SavePhoto(io, file.Output, source, save);
-    if (!saved.Written) return Failed("cannot write " + file.Output + ": " + saved.Problem);
-    TStampOutcome written{true, saved.Way};
-    std::string changes;
-    for (const std::string& change : ChangedSettings(asked, io.Params()))
-        changes += (changes.empty() ? "written with " : ", ") + change;
-    if (!changes.empty()) written.Problem += (written.Problem.empty() ? "" : ", ") + changes;
-    return written;
-}
-
-TStampOutcome GuardedStampFile(const TStampFile& file, const TStampOptions& options) {
-    try {
-        return StampFile(file, options);
-    } catch (const std::exception& e) {
-        return Failed(e.what());
-    } catch (...) {
-        return Failed("unexpected failure");
-    }
-}
-
 class TProgressLines {
 public:
     explicit TProgressLines(size_t total) : fTotal(total) {}
-    void Report(const TStampFile& file, const TStampOutcome& outcome, double seconds) {
+    void Report(const TBatchFile& file, const TBatchOutcome& outcome) {
         const std::lock_guard guard(fLock);
         ++fDone;
-        if (outcome.Written) {
+        if (outcome.Written()) {
             std::fprintf(stderr, "[%zu/%zu] %s -> %s (%.2f s)%s%s\n", fDone, fTotal,
-                         file.Input.c_str(), file.Output.c_str(), seconds,
-                         outcome.Problem.empty() ? "" : ", ", outcome.Problem.c_str());
+                         file.Input.c_str(), file.Output.c_str(), outcome.Seconds,
+                         outcome.Text.empty() ? "" : ", ", outcome.Text.c_str());
         } else {
             std::fprintf(stderr, "[%zu/%zu] %s: FAILED, %s\n", fDone, fTotal, file.Input.c_str(),
-                         outcome.Problem.c_str());
+                         outcome.Text.c_str());
         }
     }
 
@@ -137,32 +55,32 @@ private:
     size_t fDone = 0;
 };
 
-int WorkerCount(const TStampOptions& options) {
-    int workers = options.Workers;
-    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return std::min<int>(workers, static_cast<int>(options.Files.size()));
+// The batch the options describe.
+std::vector<TBatchFile> BatchFiles(const TStampOptions& options) {
+    std::vector<TBatchFile> files;
+    for (const TStampFile& file : options.Files)
+        files.push_back({file.Input, file.Output, std::nullopt});
+    return files;
 }
 
-// Runs every file; returns the outcomes in the order of the files.
-std::vector<TStampOutcome> StampAll(const TStampOptions& options) {
-    std::vector<TStampOutcome> outcomes(options.Files.size());
-    TProgressLines progress(options.Files.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < options.Files.size(); i = next++) {
-            const auto start = std::chrono::steady_clock::now();
-            outcomes[i] = GuardedStampFile(options.Files[i], options);
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            progress.Report(options.Files[i], outcomes[i], took.count());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int w = 1; w < WorkerCount(options); ++w)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers)
-        t.join();
-    return outcomes;
+TBatchSettings BatchSettings(const TStampOptions& options) {
+    TBatchSettings batch;
+    batch.Settings = options.Settings;
+    batch.Params = options.Params;
+    batch.Workers = options.Workers;
+    batch.AllowPartial = options.AllowPartial;
+    batch.Reencode = options.Reencode;
+    return batch;
+}
+
+// Runs every file, a progress line as each is done.
+std::vector<TBatchOutcome> StampAll(const TStampOptions& options) {
+    const std::vector<TBatchFile> files = BatchFiles(options);
+    TProgressLines progress(files.size());
+    TBatchStamper stamper;
+    return stamper.Run(files, BatchSettings(options), [&](size_t i, const TBatchOutcome& outcome) {
+        progress.Report(files[i], outcome);
+    });
 }
 
 bool MakeOutputFolders(const TStampOptions& options) {
@@ -186,10 +104,10 @@ int StampFiles(const TStampOptions& options) {
     if (!options.SavePreset.empty() && !SavePreset(options)) return 1;
     if (options.Files.empty()) return 0;
     if (!MakeOutputFolders(options)) return 1;
-    const std::vector<TStampOutcome> outcomes = StampAll(options);
+    const std::vector<TBatchOutcome> outcomes = StampAll(options);
     std::vector<std::string> failed;
     for (size_t i = 0; i < outcomes.size(); ++i)
-        if (!outcomes[i].Written) failed.push_back(options.Files[i].Input);
+        if (!outcomes[i].Written()) failed.push_back(options.Files[i].Input);
     if (failed.empty()) return 0;
     std::string names;
     for (const std::string& name : failed)

@@ -17,10 +17,10 @@
 
 #include "cli/CommandHelp.h"
 #include "cli/DemoCommand.h"
-#include "cli/LoadForCommand.h"
+#include "io/LoadForCommand.h"
 #include "cli/PamWriter.h"
 #include "cli/StampCommand.h"
-#include "cli/WriterNotes.h"
+#include "io/WriterNotes.h"
 #include "io/FormatDetection.h"
 #include "io/FormatRegistry.h"
 #include "io/ImageCodec.h"

@@ -7,9 +7,9 @@
 
 #include "platform/Brush.h"
 #include "platform/Pen.h"
+#include "proc/SoftShadow.h"
 #include "vect/MarkLogo.h"
 #include "vect/REzoreZuDidu.h"
-#include "proc/SoftShadow.h"
 #include "vect/TiledMark.h"
 #include "view/MarkGeometry.h"
 #include "view/MarkText.h"
@@ -334,6 +334,25 @@ void MergeCopyright(REzoreZuDidu& view, bool antialias) {
     for (int i = view.ShapeCount() - 1; i >= 0; --i) {
         const int hobj = view.ShapeAt(i);
         if (view.Shape(hobj).Tag == kMarkLogoTag) view.RemoveShape(hobj);
+    }
+}
+
+void PlaceMarkAt(REzoreZuDidu& view, double fx, double fy) {
+    const int mark = view.SelectedShape(-1);
+    if (mark < 0) return;
+    const TIEBitmap& picture = view.CurrentBitmap();
+    const TVectShape& text = view.Shape(mark);
+    const auto dx =
+        static_cast<int>(std::lround(std::clamp(fx, 0.0, 1.0) * picture.Width())) - text.Left;
+    const auto dy =
+        static_cast<int>(std::lround(std::clamp(fy, 0.0, 1.0) * picture.Height())) - text.Top;
+    for (int i = 0; i < view.ShapeCount(); ++i) {
+        const int hobj = view.ShapeAt(i);
+        const TVectShape& s = view.Shape(hobj);
+        if (hobj != mark && s.Tag != kMarkLogoTag) continue;
+        const int left = s.Left, top = s.Top;
+        view.SetShapeLeft(hobj, left + dx);
+        view.SetShapeTop(hobj, top + dy);
     }
 }
 

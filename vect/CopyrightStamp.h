@@ -44,6 +44,12 @@ std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings);
 // with it are removed.
 void MergeCopyright(REzoreZuDidu& view, bool antialias);
 
+// The mark of a stamping moved, with the logo added with it, so that its
+// text object's top-left corner sits at (fx, fy) as fractions of the
+// picture's width and height: a placement the user made on another copy of
+// the photo, which survives a change of size.
+void PlaceMarkAt(REzoreZuDidu& view, double fx, double fy);
+
 // The Tag of a logo object added by a stamping.
 inline constexpr uint32_t kMarkLogoTag = 0x4C4F474F;
 

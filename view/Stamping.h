@@ -49,6 +49,13 @@ public:
     virtual void Refuse(const std::string& reason) {}
 };
 
+// No window to show anything in: only the reason of a refusal is kept.
+class TQuietStampFeedback : public TStampFeedback {
+public:
+    void Refuse(const std::string& reason) override { Reason = reason; }
+    std::string Reason;
+};
+
 // Hourglass while a routine runs, the default cursor however it ends.
 class TStampBusyScope {
 public:

@@ -1,6 +1,6 @@
 // Settings a save changed; see WriterNotes.h.
 
-#include "cli/WriterNotes.h"
+#include "io/WriterNotes.h"
 
 #include "io/TIOParamsFields.h"
 

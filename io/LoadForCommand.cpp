@@ -1,6 +1,6 @@
 // Loading an input for a command; see LoadForCommand.h.
 
-#include "cli/LoadForCommand.h"
+#include "io/LoadForCommand.h"
 
 #include "io/TIEImageIO.h"
 

@@ -6,9 +6,8 @@
 // rows, a source libjpeg warned about) hands the file back to the whole-picture
 // stamp before the output is committed.
 
-#include "cli/StampKeepingBlocks.h"
+#include "vect/StampKeepingBlocks.h"
 
-#include "cli/StampOptions.h"
 #include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
 #include "io/FormatDetection.h"
@@ -16,6 +15,7 @@
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 #include "io/jpeg/JpegBlockStream.h"
+#include "vect/BatchStamp.h"
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
 #include "view/PhotoSafeSave.h"
@@ -26,12 +26,6 @@
 namespace vellinor {
 
 namespace {
-
-class TQuietFeedback : public TStampFeedback {
-public:
-    void Refuse(const std::string& reason) override { Reason = reason; }
-    std::string Reason;
-};
 
 // Rows of one picture into another, both 24-bit and as wide.
 void CopyRows(const TIEBitmap& from, int fromTop, TIEBitmap& to, int toTop, int rows) {
@@ -48,7 +42,7 @@ int UprightTop(int orientation, int height, int top, int bottom) {
 
 } // namespace
 
-TBlocksKeptOutcome StampKeepingBlocks(const TStampFile& file, const TStampOptions& options) {
+TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettings& options) {
     TBlocksKeptOutcome outcome;
     if (options.Reencode || options.Settings.AddFrame || !options.Settings.UseObjects ||
         SavedFormatOf(file.Output) != iofJPEG)
@@ -79,12 +73,13 @@ TBlocksKeptOutcome StampKeepingBlocks(const TStampFile& file, const TStampOption
 
     TStampSettings settings = options.Settings;
     settings.FilePath = file.Input;
-    TQuietFeedback quiet;
+    TQuietStampFeedback quiet;
     if (!StampCopyright(view, settings, quiet)) {
         outcome.Taken = true;
         outcome.Text = quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason;
         return outcome;
     }
+    if (file.MarkAt) PlaceMarkAt(view, file.MarkAt->first, file.MarkAt->second);
     int reachTop = 0, reachBottom = 0;
     if (!view.MergeReachRows(settings.AntialiasText, reachTop, reachBottom)) return outcome;
     int top = orientation >= 3 ? height - reachBottom : reachTop;

@@ -1,5 +1,5 @@
 #pragma once
-// `vellinor-cli stamp` of a JPEG into a JPEG of its own size without
+// A batch file that is a JPEG stamped into a JPEG of its own size, without
 // decoding the whole photo: the mark is placed on a picture whose pixels are
 // decoded only in the rows it can reach, and the file is rewritten from the
 // source's coefficients while they are read (see io/jpeg/JpegBlockStream.h).
@@ -8,8 +8,8 @@
 
 namespace vellinor {
 
-struct TStampFile;
-struct TStampOptions;
+struct TBatchFile;
+struct TBatchSettings;
 
 struct TBlocksKeptOutcome {
     // False: the path does not apply or gave up before writing anything; the
@@ -19,6 +19,6 @@ struct TBlocksKeptOutcome {
     std::string Text; // the way it was written, or the problem
 };
 
-TBlocksKeptOutcome StampKeepingBlocks(const TStampFile& file, const TStampOptions& options);
+TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettings& settings);
 
 } // namespace vellinor

@@ -1,0 +1,116 @@
+// The batch engine; see BatchStamp.h. A file is stamped as a user does it in
+// the window: load, "Add Copyright", "Merge" in object mode, save.
+
+#include "vect/BatchStamp.h"
+
+#include "io/LoadForCommand.h"
+#include "io/TIEImageIO.h"
+#include "io/TIOParamsFields.h"
+#include "io/WriterNotes.h"
+#include "vect/CopyrightStamp.h"
+#include "vect/REzoreZuDidu.h"
+#include "vect/StampKeepingBlocks.h"
+#include "view/PhotoSafeSave.h"
+#include "view/UprightPicture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace vellinor {
+
+namespace {
+
+TBatchOutcome Failed(std::string why) {
+    return {TBatchOutcome::TState::Failed, std::move(why)};
+}
+
+TBatchOutcome Written(std::string way) {
+    return {TBatchOutcome::TState::Written, std::move(way)};
+}
+
+// The whole picture decoded, stamped and saved.
+TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& batch) {
+    REzoreZuDidu view;
+    TIEImageIO& io = *view.AttachedIO();
+    if (const std::string why = LoadForCommand(io, file.Input, batch.AllowPartial); !why.empty())
+        return Failed("cannot read it: " + why);
+    if (view.IsEmptyImage()) return Failed("the picture is empty");
+    // Stamped as viewers show it, saved as it was stored.
+    const TPhotoSource source = CapturePhotoSource(
+        io, file.Input,
+        SavedFormatOf(file.Output) == iofJPEG && !batch.Reencode ? TKeepDecoded::Copy
+                                                                 : TKeepDecoded::No);
+    view.Update();
+    for (const auto& [field, value] : batch.Params)
+        SetParamByName(io.Params(), field, value);
+
+    TStampSettings settings = batch.Settings;
+    settings.FilePath = file.Input;
+    TQuietStampFeedback quiet;
+    if (!StampCopyright(view, settings, quiet))
+        return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
+    if (file.MarkAt) PlaceMarkAt(view, file.MarkAt->first, file.MarkAt->second);
+    if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
+
+    TPhotoSaveOptions save;
+    save.Reencode = batch.Reencode || !io.Params().JpegKeepBlocks;
+    for (const auto& [field, value] : batch.Params)
+        save.NoteSetting(field);
+    UseSourceQuality(io, file.Output, source, save);
+    const TParamSnapshot asked = SnapshotParams(io.Params());
+    const TPhotoSaveOutcome saved = SavePhoto(io, file.Output, source, save);
+    if (!saved.Written) return Failed("cannot write " + file.Output + ": " + saved.Problem);
+    TBatchOutcome written = Written(saved.Way);
+    std::string changes;
+    for (const std::string& change : ChangedSettings(asked, io.Params()))
+        changes += (changes.empty() ? "written with " : ", ") + change;
+    if (!changes.empty()) written.Text += (written.Text.empty() ? "" : ", ") + changes;
+    return written;
+}
+
+int WorkerCount(const TBatchSettings& settings, size_t files) {
+    int workers = settings.Workers;
+    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min<int>(workers, static_cast<int>(files));
+}
+
+} // namespace
+
+TBatchOutcome StampBatchFile(const TBatchFile& file, const TBatchSettings& settings) {
+    try {
+        if (const TBlocksKeptOutcome kept = StampKeepingBlocks(file, settings); kept.Taken)
+            return kept.Written ? Written(kept.Text) : Failed(kept.Text);
+        return StampWholePicture(file, settings);
+    } catch (const std::exception& e) {
+        return Failed(e.what());
+    } catch (...) {
+        return Failed("unexpected failure");
+    }
+}
+
+std::vector<TBatchOutcome> TBatchStamper::Run(const std::vector<TBatchFile>& files,
+                                              const TBatchSettings& settings,
+                                              const TFileDone& done) {
+    std::vector<TBatchOutcome> outcomes(files.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < files.size() && !fCancelled; i = next++) {
+            const auto start = std::chrono::steady_clock::now();
+            outcomes[i] = StampBatchFile(files[i], settings);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            outcomes[i].Seconds = took.count();
+            if (done) done(i, outcomes[i]);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 1; w < WorkerCount(settings, files.size()); ++w)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers)
+        t.join();
+    return outcomes;
+}
+
+} // namespace vellinor
