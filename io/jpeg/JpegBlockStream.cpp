@@ -35,6 +35,9 @@ constexpr uint8_t kStandardDcBits[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 
 // iMCU rows a ring holds beyond the band (the band's context rows and room
 // for the reader to run ahead of the writer).
 constexpr int kRingSpare = 48;
+// Rows one access may ask for (libjpeg asks for up to five iMCU rows of a
+// component when it smooths blocks), with room for reads past them.
+constexpr JDIMENSION kScratchRows = 12 * MAX_SAMP_FACTOR;
 
 // libjpeg's signature for access_virt_barray.
 using TAccessRoutine = JBLOCKARRAY (*)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION,
@@ -64,8 +67,8 @@ struct TJpegBlockStreamState {
     TComponentStore Store[MAX_COMPONENTS];
     int Slots = 0;     // 0 until the storage is made
     bool Ring = false; // slots are reused
-    JBLOCKROW ReaderRows[MAX_COMPONENTS][4 * MAX_SAMP_FACTOR] = {};
-    JBLOCKROW WriterRows[MAX_COMPONENTS][4 * MAX_SAMP_FACTOR] = {};
+    JBLOCKROW ReaderRows[MAX_COMPONENTS][kScratchRows] = {};
+    JBLOCKROW WriterRows[MAX_COMPONENTS][kScratchRows] = {};
     int Complete = 0;  // iMCU rows the reader has finished
     int TotalRows = 0; // iMCU rows of the picture
     int RowHeight = 8; // pixel rows of an iMCU row
@@ -76,6 +79,7 @@ struct TJpegBlockStreamState {
     // colour they would not be the same).
     bool Cmyk = false, Ycck = false;
     std::vector<uint8_t> RawBand;
+    std::vector<uint8_t> Scratch; // a row decoded only to be passed
     int RawTop = 0, RawRows = 0;
     int RowsDecoded = 0; // pixel rows the output pass gave
     bool Outputting = false, Patched = false, Finished = false;
@@ -219,13 +223,21 @@ int ComponentOf(const TState& s, jvirt_barray_ptr array) {
 }
 
 // Rows [startRow, startRow + rowCount) of component c as libjpeg wants
-// them: one pointer per block row, in the scratch list of the asking side.
+// them: one pointer per block row. libjpeg's own memory manager hands out
+// its whole list of rows, and its block smoothing reads a row or two past
+// the ones asked for; so does this. Holding the whole picture, the store's
+// list is that list; a ring's rows go into the asking side's scratch list,
+// whose spare entries repeat the last row (a ring is used for one-scan files
+// only, which are not smoothed).
 JBLOCKARRAY ListRows(TState& s, JBLOCKROW* list, int c, JDIMENSION startRow, JDIMENSION rowCount,
                      j_common_ptr cinfo) {
     for (JDIMENSION i = 0; i < rowCount; ++i) {
         list[i] = HeldRow(s, c, static_cast<int>(startRow + i));
         if (list[i] == nullptr) RaiseJpegError(cinfo, "a coefficient row is no longer held");
     }
+    if (!s.Ring) return s.Store[c].SlotRows.data() + startRow;
+    for (JDIMENSION i = rowCount; i < kScratchRows; ++i)
+        list[i] = list[rowCount - 1];
     return list;
 }
 
@@ -239,7 +251,7 @@ JBLOCKARRAY ReaderAccess(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION 
     if (c < 0) return s.LibraryAccess(cinfo, array, startRow, rowCount, writable);
     TComponentStore& store = s.Store[c];
     const size_t end = static_cast<size_t>(startRow) + rowCount;
-    if (s.Slots == 0 || rowCount == 0 || rowCount > 4 * MAX_SAMP_FACTOR ||
+    if (s.Slots == 0 || rowCount == 0 || rowCount > kScratchRows / 2 ||
         end > static_cast<size_t>(s.TotalRows) * static_cast<size_t>(store.V))
         RaiseJpegError(cinfo, "the coefficients were asked for out of order");
     if (writable) {
@@ -275,7 +287,7 @@ JBLOCKARRAY WriterAccess(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION 
     // The store may not be made yet: the sampling comes from the header.
     const int v = s.Source.comp_info[c].v_samp_factor;
     const size_t end = static_cast<size_t>(startRow) + rowCount;
-    if (writable || rowCount == 0 || rowCount > 4 * MAX_SAMP_FACTOR ||
+    if (writable || rowCount == 0 || rowCount > kScratchRows / 2 ||
         end > static_cast<size_t>(s.TotalRows) * static_cast<size_t>(v))
         RaiseJpegError(cinfo, "the coefficients were asked for out of order");
     const int needed =
@@ -418,6 +430,25 @@ void WriteAll(TState* s) {
     jpeg_finish_compress(&s->Dest);
 }
 
+// The output pass brought to row `rows`. libjpeg skips the rows of a
+// one-scan file from its coefficients; with several scans its skipping
+// crashes on some damaged files, so those rows are decoded and dropped.
+void SkipRows(TState& s, int rows, size_t rowBytes) {
+    jpeg_decompress_struct& src = s.Source;
+    if (rows <= 0) return;
+    if (!s.MultiScan) {
+        if (jpeg_skip_scanlines(&src, static_cast<JDIMENSION>(rows)) !=
+            static_cast<JDIMENSION>(rows))
+            RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "rows could not be skipped");
+        return;
+    }
+    s.Scratch.resize(std::max(rowBytes, 3 * static_cast<size_t>(src.output_width)));
+    JSAMPROW row = s.Scratch.data();
+    for (int y = 0; y < rows; ++y)
+        if (jpeg_read_scanlines(&src, &row, 1) != 1)
+            RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "rows could not be skipped");
+}
+
 // Rows [top, bottom) decoded into pixels (when given) and, for CMYK, their
 // samples into RawBand. One output pass; the caller holds the jump.
 void DecodeBandRows(TState& s, int top, int bottom, TIEBitmap* pixels) {
@@ -429,10 +460,8 @@ void DecodeBandRows(TState& s, int top, int bottom, TIEBitmap* pixels) {
     jpeg_decompress_struct& src = s.Source;
     jpeg_start_output(&src, src.input_scan_number);
     s.Outputting = true;
-    if (top > 0 &&
-        jpeg_skip_scanlines(&src, static_cast<JDIMENSION>(top)) != static_cast<JDIMENSION>(top))
-        RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "rows could not be skipped");
     const size_t rawRow = 4 * static_cast<size_t>(src.output_width);
+    SkipRows(s, top, rawRow);
     if (s.Cmyk) {
         s.RawBand.resize(rawRow * static_cast<size_t>(bottom - top));
         s.RawTop = top;
