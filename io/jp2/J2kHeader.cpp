@@ -281,6 +281,23 @@ int64_t WalkSegments(TStream& stream, int64_t position, int64_t end, uint16_t st
 // kTruncationTolerance times the bytes left, and marks the stream irregular
 // where, before every tile was met, anything but a tile-part or the end of
 // the code stream follows.
+// The claims of the tile-part headers in [position, end) after a tile part
+// cut short: OpenJPEG finds them and takes each claimed length at its word
+// (it allocates it). Packet data never holds 0xFF followed by 0x90 or more
+// (bit stuffing), so every such pair found is a marker.
+void MeasureLaterClaims(TStream& stream, int64_t position, int64_t end, TJ2kHeader& header) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, end - position)));
+    if (bytes.size() < 12 || !ReadAt(stream, position, bytes.data(), int64_t(bytes.size()))) return;
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0x90 || BE16(bytes.data() + at + 2) != 10)
+            continue;
+        const uint64_t claim = BE32(bytes.data() + at + 6);
+        const uint64_t allowed = Times(bytes.size() - at, kTruncationTolerance);
+        if (claim > allowed)
+            header.TilePartOverclaim = std::max(header.TilePartOverclaim, claim - allowed);
+    }
+}
+
 void WalkTileParts(TStream& stream, int64_t position, int64_t end, TJ2kHeader& header) {
     std::vector<bool> seen(static_cast<size_t>(std::min<uint64_t>(header.Tiles, kMaxTiles + 1)));
     uint64_t tilesSeen = 0;
@@ -305,7 +322,12 @@ void WalkTileParts(TStream& stream, int64_t position, int64_t end, TJ2kHeader& h
         }
         const uint64_t allowed = Times(left, kTruncationTolerance);
         if (claim > allowed) header.TilePartOverclaim = claim - allowed;
-        const int64_t partEnd = claim == 0 || claim > left ? end : position + int64_t(claim);
+        if (claim > left) {
+            // Cut short: OpenJPEG searches on for tile parts in what is left.
+            MeasureLaterClaims(stream, position + 12, end, header);
+            return;
+        }
+        const int64_t partEnd = claim == 0 ? end : position + int64_t(claim);
         if (WalkSegments(stream, position + 12, partEnd, 0xFF93, header) < 0) {
             header.Irregular = true;
             return;
