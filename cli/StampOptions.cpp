@@ -9,6 +9,7 @@
 #include "io/TIOParamsFields.h"
 #include "platform/SettingsFile.h"
 #include "platform/SettingsLocation.h"
+#include "vect/BatchStamp.h"
 #include "vect/MarkLogo.h"
 #include "view/MarkPresets.h"
 #include "view/MarkText.h"
@@ -43,19 +44,9 @@ bool Writable(const std::string& extension) {
     return info != nullptr && !info->IsBuiltIn && static_cast<bool>(info->WriteProc);
 }
 
-// The same file, whether or not it exists yet.
-std::string Identity(const std::string& path) {
-    // The non-throwing forms: an empty or odd name is compared as written.
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    if (error) return path;
-    const fs::path p = fs::weakly_canonical(absolute, error);
-    return error ? path : p.string();
-}
-
 struct TRawOptions {
     std::vector<std::string> Inputs;
-    std::string Output, OutDir, Format;
+    std::string Output, OutDir, Format, Name;
 };
 
 bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& error) {
@@ -65,21 +56,19 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
     if (!raw.Output.empty()) {
         if (raw.Inputs.size() != 1) return error = "-o names one output; use --out-dir", false;
         if (!raw.Format.empty()) return error = "--format goes with --out-dir", false;
+        if (!raw.Name.empty()) return error = "--name goes with --out-dir", false;
         options.Files.push_back({raw.Inputs[0], raw.Output});
     } else {
         std::string extension = raw.Format;
         if (!extension.empty() && extension[0] != '.') extension.insert(0, ".");
         if (!extension.empty() && !Writable(extension))
             return error = "no writer for " + extension + " files", false;
-        for (const std::string& input : raw.Inputs) {
-            fs::path name = fs::path(input).filename();
-            if (!extension.empty()) name.replace_extension(Lower(extension));
-            options.Files.push_back({input, (fs::path(raw.OutDir) / name).string()});
-        }
+        const std::string pattern = raw.Name.empty() ? "{name}" : raw.Name;
+        for (const std::string& input : raw.Inputs)
+            options.Files.push_back(
+                {input, BatchOutputPath(input, raw.OutDir, pattern, Lower(extension))});
     }
-    std::set<std::string> inputs, outputs;
-    for (const TStampFile& file : options.Files)
-        inputs.insert(Identity(file.Input));
+    std::vector<TBatchFile> batch;
     for (const TStampFile& file : options.Files) {
         const std::string extension = fs::path(file.Output).extension().string();
         if (!Writable(extension)) {
@@ -88,13 +77,10 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
                            " (" + file.Output + "); give --format",
                    false;
         }
-        const std::string identity = Identity(file.Output);
-        if (inputs.count(identity) != 0)
-            return error = file.Output + " would replace an input file", false;
-        if (!outputs.insert(identity).second)
-            return error = "two inputs would both be written to " + file.Output, false;
+        batch.push_back({file.Input, file.Output, std::nullopt});
     }
-    return true;
+    error = BatchCollision(batch);
+    return error.empty();
 }
 
 bool ParseParam(const std::string& assignment, TStampOptions& options, std::string& error) {
@@ -273,6 +259,8 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             if (!value(raw.Output)) return std::nullopt;
         } else if (a == "--out-dir") {
             if (!value(raw.OutDir)) return std::nullopt;
+        } else if (a == "--name") {
+            if (!value(raw.Name)) return std::nullopt;
         } else if (a == "--format") {
             if (!value(raw.Format)) return std::nullopt;
         } else if (a == "--text") {

@@ -44,6 +44,9 @@ Output:
   -o OUT                 the output file of a single input; its extension picks the format
   --out-dir DIR          one output per input in DIR, named as the input
   --format EXT           with --out-dir: write this format (default: the input's)
+  --name PATTERN         with --out-dir: the outputs' names, without extension (default
+                         "{name}", the input's); "{name}-marked", "{date}-{name}" and the
+                         text's variables too
   --set Field=value      a writer setting, as `vellinor-cli info` names them (repeatable)
   -j, --jobs N           workers, 1 to 256 (default: one per core)
   --allow-partial        stamp what a file that ends early held instead of refusing it

@@ -10,12 +10,16 @@
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
 #include "vect/StampKeepingBlocks.h"
+#include "view/MarkText.h"
 #include "view/PhotoSafeSave.h"
 #include "view/UprightPicture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <thread>
 
 namespace vellinor {
@@ -76,7 +80,62 @@ int WorkerCount(const TBatchSettings& settings, size_t files) {
     return std::min<int>(workers, static_cast<int>(files));
 }
 
+// The same file, whether or not it exists yet.
+std::string Identity(const std::string& path) {
+    // The non-throwing forms: an empty or odd name is compared as written.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(absolute, error);
+    return error ? path : p.string();
+}
+
+// Text that goes into a pattern as it is: its braces doubled.
+std::string Literal(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '{' || c == '}') out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+std::string BatchOutputPath(const std::string& input, const std::string& folder,
+                            const std::string& pattern, const std::string& extension) {
+    const std::filesystem::path source(input);
+    std::string text = pattern;
+    for (size_t at = text.find("{name}"); at != std::string::npos; at = text.find("{name}", at)) {
+        const std::string stem = Literal(source.stem().string());
+        text.replace(at, 6, stem);
+        at += stem.size();
+    }
+    TIEImageIO io;
+    io.ReadFileParams(input);
+    const bool read = !io.AbortFlag;
+    std::string name =
+        FillMarkVariables(text, read ? &io : nullptr, input, read ? io.Params().Width : 0,
+                          read ? io.Params().Height : 0);
+    for (char& c : name)
+        if (c == '/' || c == '\0') c = '_';
+    if (name.empty()) name = source.stem().string();
+    const std::string suffix = extension.empty() ? source.extension().string() : extension;
+    return (std::filesystem::path(folder) / (name + suffix)).string();
+}
+
+std::string BatchCollision(const std::vector<TBatchFile>& files) {
+    std::set<std::string> inputs, outputs;
+    for (const TBatchFile& file : files)
+        inputs.insert(Identity(file.Input));
+    for (const TBatchFile& file : files) {
+        const std::string identity = Identity(file.Output);
+        if (inputs.count(identity) != 0) return file.Output + " would replace an input file";
+        if (!outputs.insert(identity).second)
+            return "two inputs would both be written to " + file.Output;
+    }
+    return {};
+}
 
 TBatchOutcome StampBatchFile(const TBatchFile& file, const TBatchSettings& settings) {
     try {

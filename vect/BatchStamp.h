@@ -48,6 +48,18 @@ struct TBatchOutcome {
     bool Written() const { return State == TState::Written; }
 };
 
+// The output of input in folder by a name pattern: "{name}" is the input's
+// name without its extension, and the mark's variables ({date}, {camera},
+// ...) are filled from the photo; the extension is the input's, or
+// extension (".png") when given. A slash a variable brings is written "_".
+std::string BatchOutputPath(const std::string& input, const std::string& folder,
+                            const std::string& pattern, const std::string& extension);
+
+// Why the planned batch cannot run: an output that would replace an input,
+// or two inputs written to one output; "" when neither. Checked before any
+// work, so that nothing is half done.
+std::string BatchCollision(const std::vector<TBatchFile>& files);
+
 // One file, as the batch stamps it.
 TBatchOutcome StampBatchFile(const TBatchFile& file, const TBatchSettings& settings);
 

@@ -174,5 +174,50 @@ TEST_F(BatchStampTest, TheCommandLineWritesTheSameBytes) {
     }
 }
 
+TEST_F(BatchStampTest, OutputsAreNamedByThePatternAndCollisionsStopTheBatch) {
+    const struct {
+        const char* pattern;
+        const char* extension;
+        const char* expected; // for photo0.jpg
+    } cases[] = {
+        {"{name}", "", "photo0.jpg"},
+        {"{name}-marked", "", "photo0-marked.jpg"},
+        {"{name}-{width}x{height}", ".png", "photo0-400x300.png"},
+        {"a/{name}", "", "a_photo0.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(
+            fs::path(BatchOutputPath(inputs[0], (folder / "out").string(), c.pattern, c.extension))
+                .filename()
+                .string(),
+            c.expected);
+    }
+    // {date} takes the photo's date (its file's time here, written today).
+    const std::string dated = BatchOutputPath(inputs[0], "out", "{date}-{name}", "");
+    EXPECT_EQ(fs::path(dated).filename().string().size(),
+              std::string("2026-12-13-photo0.jpg").size())
+        << dated;
+
+    std::vector<TBatchFile> files = Batch(folder / "out");
+    EXPECT_EQ(BatchCollision(files), "");
+    files[1].Output = files[0].Output;
+    EXPECT_NE(BatchCollision(files).find("two inputs would both be written to"), std::string::npos);
+    files[1].Output = files[2].Input;
+    EXPECT_NE(BatchCollision(files).find("would replace an input file"), std::string::npos);
+
+    // The command line: a pattern, and one that makes two inputs collide.
+    const TRun named = Run({"stamp", inputs[0], inputs[1], "--out-dir", (folder / "named").string(),
+                            "--name", "{name}-marked"});
+    ASSERT_EQ(named.Status, 0) << named.Err;
+    EXPECT_TRUE(fs::exists(folder / "named" / "photo0-marked.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "named" / "photo1-marked.jpg"));
+    const TRun same = Run(
+        {"stamp", inputs[0], inputs[1], "--out-dir", (folder / "same").string(), "--name", "one"});
+    EXPECT_EQ(same.Status, 2);
+    EXPECT_NE(same.Err.find("two inputs would both be written to"), std::string::npos) << same.Err;
+    EXPECT_FALSE(fs::exists(folder / "same" / "one.jpg"));
+}
+
 } // namespace
 } // namespace vellinor
