@@ -111,9 +111,18 @@ std::string BatchOutputPath(const std::string& input, const std::string& folder,
         text.replace(at, 6, stem);
         at += stem.size();
     }
+    // The photo's facts only where the pattern asks for them; a file that
+    // cannot be read gets them empty (its stamping will say why it failed).
     TIEImageIO io;
-    io.ReadFileParams(input);
-    const bool read = !io.AbortFlag;
+    bool read = false;
+    if (text.find('{') != std::string::npos) {
+        try {
+            io.ReadFileParams(input);
+            read = !io.AbortFlag;
+        } catch (const std::exception&) {
+            read = false;
+        }
+    }
     std::string name =
         FillMarkVariables(text, read ? &io : nullptr, input, read ? io.Params().Width : 0,
                           read ? io.Params().Height : 0);

@@ -206,6 +206,13 @@ TEST_F(BatchStampTest, OutputsAreNamedByThePatternAndCollisionsStopTheBatch) {
     files[1].Output = files[2].Input;
     EXPECT_NE(BatchCollision(files).find("would replace an input file"), std::string::npos);
 
+    // A file that is not there gets the pattern's facts empty, not an error:
+    // its stamping says why it failed.
+    EXPECT_EQ(fs::path(BatchOutputPath((folder / "gone.jpg").string(), "out", "{name}-{width}", ""))
+                  .filename()
+                  .string(),
+              "gone-.jpg");
+
     // The command line: a pattern, and one that makes two inputs collide.
     const TRun named = Run({"stamp", inputs[0], inputs[1], "--out-dir", (folder / "named").string(),
                             "--name", "{name}-marked"});
