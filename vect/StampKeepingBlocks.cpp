@@ -51,14 +51,16 @@ TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettin
 
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();
-    io.ReadFileParams(file.Input);
+    io.ReadFileParamsByFormat(file.Input, iofJPEG);
     if (io.AbortFlag || !io.Warning.empty()) return outcome;
     for (const auto& [field, value] : options.Params)
         SetParamByName(io.Params(), field, value);
     const int orientation = io.Params().ExifOrientation >= 2 && io.Params().ExifOrientation <= 8
                                 ? io.Params().ExifOrientation
                                 : 1;
-    if (!io.Params().JpegKeepBlocks || orientation > 4) return outcome;
+    // A reader asked to turn the picture itself takes the whole-picture way.
+    if (!io.Params().JpegKeepBlocks || io.Params().JpegAutoOrient || orientation > 4)
+        return outcome;
 
     TReplacingFile out(file.Output);
     TJpegBlockStream stream;

@@ -7,6 +7,7 @@
 #include "image/TIEBitmap.h"
 #include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
+#include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/ExifInPlace.h"
 #include "io/jpeg/JpegBlockPatch.h"
 #include "io/jpeg/JpegBlockStream.h"
@@ -17,8 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <iterator>
 
 namespace vellinor {
 
@@ -28,30 +27,19 @@ bool IsJpegName(const std::string& fileName) {
     return SavedFormatOf(fileName) == iofJPEG;
 }
 
-// The thumbnail as a JPEG no longer than room, at the best quality that
-// fits; empty when none fits.
-std::vector<uint8_t> ThumbnailJpeg(TIEBitmap& thumbnail, size_t room) {
-    TIEImageIO io;
-    thumbnail.HandOver(*io.IEBitmap());
-    io.Params().JpegOptimalHuffman = true; // smaller tables: thumbnails are mostly tables
-    for (int quality = 90; quality >= 30; quality -= 10) {
-        TMemoryStream bytes;
-        io.Params().JpegQuality = quality;
-        io.SaveStreamByFormat(bytes, iofJPEG);
-        if (io.AbortFlag) return {};
-        if (bytes.Data().size() <= room) return {bytes.Data().begin(), bytes.Data().end()};
-    }
-    return {};
-}
-
-// The thumbnail's new size: as long on its longer side as the old one, in
-// the picture's aspect.
-void ThumbnailSize(int oldWidth, int oldHeight, int pictureWidth, int pictureHeight, int& width,
-                   int& height) {
+// A copy of the picture (pictureWidth x pictureHeight, or an eighth of it)
+// shrunk to a thumbnail in place of one of oldWidth x oldHeight: as long on
+// its longer side, in the picture's aspect. False when it cannot be.
+bool ShrinkToThumbnail(TIEBitmap& picture, int oldWidth, int oldHeight, int pictureWidth,
+                       int pictureHeight) {
     const double side = std::max(oldWidth, oldHeight);
     const double scale = side / std::max(1, std::max(pictureWidth, pictureHeight));
-    width = std::max(1, static_cast<int>(std::lround(pictureWidth * scale)));
-    height = std::max(1, static_cast<int>(std::lround(pictureHeight * scale)));
+    const int width = std::max(1, static_cast<int>(std::lround(pictureWidth * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(pictureHeight * scale)));
+    VEduzoDeRivi resizer;
+    resizer.SetAttachedIEBitmap(&picture);
+    resizer.Resample(width, height, rfTriangle);
+    return picture.Width() == width && picture.Height() == height;
 }
 
 // The blocks the stamp did not touch kept; false (nothing written, the
@@ -103,16 +91,12 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
     params.ExifPixelYDimension = quarter ? upright.Width() : upright.Height();
     TIEBitmap* old = params.ExifThumbnail();
     if (old == nullptr || old->IsVoid()) return;
-    int width = 0, height = 0;
-    ThumbnailSize(old->Width(), old->Height(), upright.Width(), upright.Height(), width, height);
     TIEBitmap thumbnail;
     thumbnail.CopyFrom(upright);
     thumbnail.DropAlphaPlane();
     thumbnail.ConvertTo(ie24RGB);
-    VEduzoDeRivi resizer;
-    resizer.SetAttachedIEBitmap(&thumbnail);
-    resizer.Resample(width, height, rfTriangle);
-    if (thumbnail.Width() != width || thumbnail.Height() != height) {
+    if (!ShrinkToThumbnail(thumbnail, old->Width(), old->Height(), upright.Width(),
+                           upright.Height())) {
         params.FreeExifThumbnail(); // one that cannot be rebuilt goes
         return;
     }
@@ -127,20 +111,13 @@ bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output) {
     const std::span<const uint8_t> old = ExifThumbnailOf(segment);
     if (old.empty() || stream.ExifOffset() < 0) return true;
     std::vector<uint8_t> block(segment.begin(), segment.end());
-    TIEImageIO oldReader;
-    oldReader.LoadBuffer(old, iofJPEG);
+    const auto [oldWidth, oldHeight] = JpegFrameSize(old);
     TIEBitmap thumbnail;
     std::vector<uint8_t> bytes;
-    if (!oldReader.AbortFlag && !oldReader.IEBitmap()->IsVoid() && stream.DcPicture(thumbnail)) {
-        int width = 0, height = 0;
-        ThumbnailSize(oldReader.IEBitmap()->Width(), oldReader.IEBitmap()->Height(), stream.Width(),
-                      stream.Height(), width, height);
-        VEduzoDeRivi resizer;
-        resizer.SetAttachedIEBitmap(&thumbnail);
-        resizer.Resample(width, height, rfTriangle);
-        if (thumbnail.Width() == width && thumbnail.Height() == height)
-            bytes = ThumbnailJpeg(thumbnail, old.size());
-    }
+    if (oldWidth > 0 && oldHeight > 0 && stream.DcPicture(thumbnail) &&
+        ShrinkToThumbnail(thumbnail, static_cast<int>(oldWidth), static_cast<int>(oldHeight),
+                          stream.Width(), stream.Height()))
+        bytes = ExifThumbnailJpeg(thumbnail, old.size());
     // One that cannot be rebuilt goes, rather than show the photo unstamped.
     if (bytes.empty() ? !DropExifThumbnail(block) : !ReplaceExifThumbnail(block, bytes))
         return false;

@@ -1,5 +1,6 @@
 #include "io/dicom/DicomPixelOutput.h"
 
+#include "image/ColorConversions.h"
 #include "image/TIEBitmap.h"
 #include "io/IOGuards.h"
 #include "io/TIOProgressRec.h"
@@ -13,10 +14,6 @@
 namespace vellinor {
 
 namespace {
-
-uint8_t ClampByte(double v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
 
 // A sample of `bits` bits as 8 bits.
 uint8_t ToByte(uint32_t v, int bits, bool shiftUp) {
@@ -75,9 +72,7 @@ void StoreColour(const TDicomFrame& frame, bool shiftUp, TIEBitmap& bitmap) {
                 continue;
             }
             // Full-range YCbCr of the JPEG File Interchange Format.
-            const double cb = b - 128.0, cr = c - 128.0;
-            row[x] = TRGB{ClampByte(a + 1.772 * cb), ClampByte(a - 0.344136 * cb - 0.714136 * cr),
-                          ClampByte(a + 1.402 * cr)};
+            row[x] = JfifYCbCr2RGB(a, b - 128.0, c - 128.0);
         }
     }
 }

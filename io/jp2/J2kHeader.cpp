@@ -40,14 +40,8 @@ constexpr uint32_t Tag(const char (&name)[5]) {
            (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
 }
 
-uint16_t BE16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-uint32_t BE32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint64_t BE64(const uint8_t* p) {
-    return (uint64_t{BE32(p)} << 32) | BE32(p + 4);
+uint64_t LoadBE64(const uint8_t* p) {
+    return (uint64_t{LoadBE32(p)} << 32) | LoadBE32(p + 4);
 }
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) {
@@ -95,14 +89,14 @@ struct TBox {
 bool ReadBox(TStream& stream, int64_t position, int64_t end, TBox& box) {
     uint8_t head[16];
     if (end - position < 8 || !ReadAt(stream, position, head, 8)) return false;
-    const uint64_t length = BE32(head);
-    box.Type = BE32(head + 4);
+    const uint64_t length = LoadBE32(head);
+    box.Type = LoadBE32(head + 4);
     int64_t headerSize = 8;
     uint64_t total = length;
     if (length == 1) {
         if (end - position < 16 || !stream.ReadExact(head + 8, 8)) return false;
         headerSize = 16;
-        total = BE64(head + 8);
+        total = LoadBE64(head + 8);
     } else if (length == 0) {
         total = static_cast<uint64_t>(end - position);
     }
@@ -141,12 +135,12 @@ void ReadColorSpecification(TStream& stream, const TBox& box, TJ2kHeader& header
     const uint8_t method = head[0];
     if (method == 1 && box.Length >= 7 && stream.ReadExact(head + 3, 4)) {
         header.HasColorSpecification = true;
-        header.SpecifiedFamily = FamilyOfEnumerated(BE32(head + 3));
+        header.SpecifiedFamily = FamilyOfEnumerated(LoadBE32(head + 3));
     } else if ((method == 2 || method == 3) && box.Length >= 3 + 20 &&
                stream.ReadExact(head + 3, 20)) {
         // The profile's colour space signature sits at its byte 16.
         header.HasColorSpecification = true;
-        header.SpecifiedFamily = FamilyOfProfile(BE32(head + 3 + 16));
+        header.SpecifiedFamily = FamilyOfProfile(LoadBE32(head + 3 + 16));
         if (box.Length - 3 <= kLargestMetadata) {
             header.IccProfile.resize(static_cast<size_t>(box.Length - 3));
             if (!ReadAt(stream, box.Content + 3, header.IccProfile.data(),
@@ -191,18 +185,18 @@ bool ReadJp2HeaderBox(TStream& stream, const TBox& jp2h, TJ2kHeader& header) {
 bool ReadSize(TStream& stream, int64_t start, TJ2kHeader& header) {
     uint8_t fixed[4 + 38];
     if (!ReadAt(stream, start, fixed, sizeof(fixed))) return false;
-    if (BE16(fixed) != 0xFF4F || BE16(fixed + 2) != 0xFF51) return false;
+    if (LoadBE16(fixed) != 0xFF4F || LoadBE16(fixed + 2) != 0xFF51) return false;
     const uint8_t* siz = fixed + 4;
-    const uint32_t segmentLength = BE16(siz);
-    header.X1 = BE32(siz + 4);
-    header.Y1 = BE32(siz + 8);
-    header.X0 = BE32(siz + 12);
-    header.Y0 = BE32(siz + 16);
-    header.TileWidth = BE32(siz + 20);
-    header.TileHeight = BE32(siz + 24);
-    header.TileX0 = BE32(siz + 28);
-    header.TileY0 = BE32(siz + 32);
-    const uint32_t components = BE16(siz + 36);
+    const uint32_t segmentLength = LoadBE16(siz);
+    header.X1 = LoadBE32(siz + 4);
+    header.Y1 = LoadBE32(siz + 8);
+    header.X0 = LoadBE32(siz + 12);
+    header.Y0 = LoadBE32(siz + 16);
+    header.TileWidth = LoadBE32(siz + 20);
+    header.TileHeight = LoadBE32(siz + 24);
+    header.TileX0 = LoadBE32(siz + 28);
+    header.TileY0 = LoadBE32(siz + 32);
+    const uint32_t components = LoadBE16(siz + 36);
     if (components == 0 || components > kMaxComponents || segmentLength != 38 + 3 * components) {
         return false;
     }
@@ -236,13 +230,13 @@ void ReadCodingStyle(TStream& stream, int64_t position, int64_t end, bool perCom
     uint8_t segment[4 + 2 + 9 + 33];
     const int64_t size = std::min<int64_t>(sizeof(segment), end - position);
     if (size < 4 || !ReadAt(stream, position, segment, size)) return;
-    const int64_t length = std::min<int64_t>(2 + BE16(segment + 2), size);
+    const int64_t length = std::min<int64_t>(2 + LoadBE16(segment + 2), size);
     // COC: the component index (one byte, two from 257 components), style.
     const int styleAt = perComponent ? (header.Components.size() > 256 ? 6 : 5) : 4;
     const int levelsAt = perComponent ? styleAt + 1 : 9;
     if (length < levelsAt + 5) return;
     const bool precincts = (segment[styleAt] & 1) != 0;
-    if (!perComponent) header.Layers = std::max<uint32_t>(header.Layers, BE16(segment + 6));
+    if (!perComponent) header.Layers = std::max<uint32_t>(header.Layers, LoadBE16(segment + 6));
     const uint32_t levels = segment[levelsAt];
     header.Levels = std::max(header.Levels, levels);
     if (!precincts) return;
@@ -264,9 +258,9 @@ int64_t WalkSegments(TStream& stream, int64_t position, int64_t end, uint16_t st
         uint8_t marker[4] = {};
         const int64_t size = std::min<int64_t>(4, end - position);
         if (!ReadAt(stream, position, marker, size)) return -1;
-        const uint16_t code = BE16(marker);
+        const uint16_t code = LoadBE16(marker);
         if (code == stop) return position;
-        const uint16_t length = BE16(marker + 2);
+        const uint16_t length = LoadBE16(marker + 2);
         if (size < 4 || code < 0xFF30 || length < 2) return -1;
         if (code == 0xFF52 || code == 0xFF53) {
             ReadCodingStyle(stream, position, end, code == 0xFF53, header);
@@ -289,9 +283,9 @@ void MeasureLaterClaims(TStream& stream, int64_t position, int64_t end, TJ2kHead
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(0, end - position)));
     if (bytes.size() < 12 || !ReadAt(stream, position, bytes.data(), int64_t(bytes.size()))) return;
     for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
-        if (bytes[at] != 0xFF || bytes[at + 1] != 0x90 || BE16(bytes.data() + at + 2) != 10)
+        if (bytes[at] != 0xFF || bytes[at + 1] != 0x90 || LoadBE16(bytes.data() + at + 2) != 10)
             continue;
-        const uint64_t claim = BE32(bytes.data() + at + 6);
+        const uint64_t claim = LoadBE32(bytes.data() + at + 6);
         const uint64_t allowed = Times(bytes.size() - at, kTruncationTolerance);
         if (claim > allowed)
             header.TilePartOverclaim = std::max(header.TilePartOverclaim, claim - allowed);
@@ -303,18 +297,18 @@ void WalkTileParts(TStream& stream, int64_t position, int64_t end, TJ2kHeader& h
     uint64_t tilesSeen = 0;
     while (end - position >= 2) {
         uint8_t sot[12];
-        if (!ReadAt(stream, position, sot, 2) || BE16(sot) == 0xFFD9) return; // EOC
-        if (BE16(sot) != 0xFF90 || end - position < 12 || !stream.ReadExact(sot + 2, 10) ||
-            BE16(sot + 2) != 10) {
+        if (!ReadAt(stream, position, sot, 2) || LoadBE16(sot) == 0xFFD9) return; // EOC
+        if (LoadBE16(sot) != 0xFF90 || end - position < 12 || !stream.ReadExact(sot + 2, 10) ||
+            LoadBE16(sot + 2) != 10) {
             header.Irregular = tilesSeen < header.Tiles;
             return;
         }
-        const uint16_t tile = BE16(sot + 4);
+        const uint16_t tile = LoadBE16(sot + 4);
         if (tile < seen.size() && !seen[tile]) {
             seen[tile] = true;
             ++tilesSeen;
         }
-        const uint64_t claim = BE32(sot + 6); // 0: to the end of the code stream
+        const uint64_t claim = LoadBE32(sot + 6); // 0: to the end of the code stream
         const uint64_t left = static_cast<uint64_t>(end - position);
         if (claim != 0 && claim < 14) {
             header.Irregular = true;

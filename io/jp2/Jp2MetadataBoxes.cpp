@@ -3,6 +3,8 @@
 
 #include "io/jp2/Jp2MetadataBoxes.h"
 
+#include "io/IOGuards.h"
+
 #include <cstring>
 #include <optional>
 
@@ -12,10 +14,6 @@ const uint8_t kXmpUuid[16] = {0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8,
                               0x9C, 0x71, 0x99, 0x94, 0x91, 0xE3, 0xAF, 0xAC};
 
 namespace {
-
-uint32_t BE32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 void PutBox(std::vector<uint8_t>& out, const char* type, std::span<const uint8_t> content) {
     const auto length = static_cast<uint32_t>(content.size() + 8);
@@ -36,7 +34,7 @@ std::optional<std::vector<TBoxSpan>> Boxes(std::span<const uint8_t> bytes, size_
     std::vector<TBoxSpan> boxes;
     for (size_t at = from; at < to;) {
         if (to - at < 8) return std::nullopt;
-        const uint32_t length = BE32(bytes.data() + at);
+        const uint32_t length = LoadBE32(bytes.data() + at);
         TBoxSpan box;
         std::memcpy(box.Type, bytes.data() + at + 4, 4);
         box.Start = at;

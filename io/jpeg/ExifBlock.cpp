@@ -56,45 +56,48 @@ bool SamePictures(const TIEBitmap* a, const TIEBitmap* b) {
     return true;
 }
 
-// The thumbnail as a JPEG, the smallest that still looks right.
-std::vector<uint8_t> ThumbnailBytes(TIEBitmap& thumbnail) {
-    TIEBitmap copy;
-    copy.CopyFrom(thumbnail);
-    TIOParamsVals settings;
-    settings.JpegQuality = 90;
-    settings.JpegOptimalHuffman = true;
-    TMemoryStream bytes;
-    TIOProgressRec progress;
-    try {
-        WriteJpegStream(bytes, copy, settings, progress);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return {bytes.Data().begin(), bytes.Data().end()};
-}
-
-// The fields of `from` that follow the picture (its resolution too, which a
-// save sets), into `to`.
-void TakePictureFacts(const TIOParamsVals& from, TIOParamsVals& to) {
-    to.ExifPixelXDimension = from.ExifPixelXDimension;
-    to.ExifPixelYDimension = from.ExifPixelYDimension;
-    to.ExifOrientation = from.ExifOrientation;
-    to.ExifResolutionX = from.ExifResolutionX;
-    to.ExifResolutionY = from.ExifResolutionY;
-    to.FreeExifThumbnail();
-    if (TIEBitmap* thumbnail = from.ExifThumbnail()) to.GetExifThumbnail().CopyFrom(*thumbnail);
+// The EXIF fields alike in both but for those that follow the picture (its
+// size, orientation, resolution and thumbnail): compared by the blocks they
+// build, the thumbnails left out of both.
+bool FieldsAsRead(const TIOParamsVals& params, TIOParamsVals& asRead) {
+    TIOParamsVals current;
+    static_cast<TIOExifFields&>(current) = params;
+    asRead.ExifPixelXDimension = params.ExifPixelXDimension;
+    asRead.ExifPixelYDimension = params.ExifPixelYDimension;
+    asRead.ExifOrientation = params.ExifOrientation;
+    asRead.ExifResolutionX = params.ExifResolutionX;
+    asRead.ExifResolutionY = params.ExifResolutionY;
+    asRead.FreeExifThumbnail();
+    return BuildExifBlock(asRead) == BuildExifBlock(current);
 }
 
 } // namespace
 
+std::vector<uint8_t> ExifThumbnailJpeg(TIEBitmap& thumbnail, size_t room) {
+    TIEBitmap copy;
+    copy.CopyFrom(thumbnail);
+    TIOParamsVals settings;
+    settings.JpegOptimalHuffman = true; // smaller tables: thumbnails are mostly tables
+    for (int quality = 90; quality >= 30; quality -= 10) {
+        settings.JpegQuality = quality;
+        TMemoryStream bytes;
+        TIOProgressRec progress;
+        try {
+            WriteJpegStream(bytes, copy, settings, progress);
+        } catch (const std::exception&) {
+            return {};
+        }
+        if (bytes.Data().size() <= room) return {bytes.Data().begin(), bytes.Data().end()};
+    }
+    return {};
+}
+
 std::vector<uint8_t> ExifBlockToWrite(TIOParamsVals& params) {
-    std::vector<uint8_t> built = BuildExifBlock(params);
-    if (params.ExifAsRead.empty()) return built;
+    if (params.ExifAsRead.empty()) return BuildExifBlock(params);
     TIOParamsVals asRead;
-    if (!ParseExifBlock(params.ExifAsRead, asRead)) return built;
+    if (!ParseExifBlock(params.ExifAsRead, asRead)) return BuildExifBlock(params);
     const bool sameThumbnail = SamePictures(asRead.ExifThumbnail(), params.ExifThumbnail());
-    TakePictureFacts(params, asRead);
-    if (BuildExifBlock(asRead) != built) return built; // a field was changed
+    if (!FieldsAsRead(params, asRead)) return BuildExifBlock(params); // a field was changed
     std::vector<uint8_t> block = params.ExifAsRead;
     SetExifPictureFacts(block, params.ExifPixelXDimension, params.ExifPixelYDimension,
                         params.ExifOrientation);
@@ -102,7 +105,7 @@ std::vector<uint8_t> ExifBlockToWrite(TIOParamsVals& params) {
     if (sameThumbnail || ExifThumbnailOf(block).empty()) return block;
     TIEBitmap* thumbnail = params.ExifThumbnail();
     const std::vector<uint8_t> bytes = thumbnail != nullptr && !thumbnail->IsVoid()
-                                           ? ThumbnailBytes(*thumbnail)
+                                           ? ExifThumbnailJpeg(*thumbnail, SIZE_MAX)
                                            : std::vector<uint8_t>{};
     if (bytes.empty() || !ReplaceExifThumbnailAtEnd(block, bytes, kLargestSegment))
         DropExifThumbnail(block);

@@ -4,12 +4,14 @@
 // installs the two routines here; until then no block is parsed or built,
 // and an EXIF segment travels unchanged in the marker list.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace vellinor {
 
+class TIEBitmap;
 class TIOParamsVals;
 
 // The block begins with the text "Exif" and its zero byte.
@@ -26,6 +28,10 @@ void InstallExifRoutines(TExifParseRoutine parse, TExifBuildRoutine build);
 bool ParseExifBlock(std::span<const uint8_t> block, TIOParamsVals& params);
 // Empty when no builder is installed.
 std::vector<uint8_t> BuildExifBlock(TIOParamsVals& params);
+
+// A thumbnail as a JPEG no longer than room: the best quality from 90 down
+// to 30 that fits; empty when none fits.
+std::vector<uint8_t> ExifThumbnailJpeg(TIEBitmap& thumbnail, size_t room);
 
 // The EXIF block a save writes. While the EXIF fields are as the file had
 // them, apart from what follows the picture (its size, orientation and

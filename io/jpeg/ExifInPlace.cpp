@@ -145,8 +145,9 @@ std::optional<TThumbnailPlace> ThumbnailPlace(const TExifTiff& tiff) {
     return place;
 }
 
-// The width and height a JPEG's frame header gives; 0 x 0 without one.
-std::pair<uint32_t, uint32_t> JpegSize(std::span<const uint8_t> jpeg) {
+} // namespace
+
+std::pair<uint32_t, uint32_t> JpegFrameSize(std::span<const uint8_t> jpeg) {
     size_t at = 2;
     while (at + 9 <= jpeg.size() && jpeg[at] == 0xFF) {
         const uint8_t marker = jpeg[at + 1];
@@ -162,11 +163,13 @@ std::pair<uint32_t, uint32_t> JpegSize(std::span<const uint8_t> jpeg) {
     return {0, 0};
 }
 
+namespace {
+
 // The second directory's other descriptions of the thumbnail follow it:
 // its size, and strip tags that some writers give beside the JPEG pointer.
 void DescribeThumbnail(TExifTiff& tiff, size_t at, std::span<const uint8_t> thumbnail) {
     const size_t ifd = tiff.SecondIfd();
-    const auto [width, height] = JpegSize(thumbnail);
+    const auto [width, height] = JpegFrameSize(thumbnail);
     if (width > 0 && height > 0) {
         tiff.SetNumber(tiff.Entry(ifd, kImageWidth), width);
         tiff.SetNumber(tiff.Entry(ifd, kImageLength), height);

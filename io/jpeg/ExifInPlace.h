@@ -8,9 +8,14 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vellinor {
+
+// The width and height a JPEG's frame header gives (a thumbnail's, without
+// decoding it); 0 x 0 without one.
+std::pair<uint32_t, uint32_t> JpegFrameSize(std::span<const uint8_t> jpeg);
 
 // The JPEG thumbnail the block carries (its second directory), or empty.
 std::span<const uint8_t> ExifThumbnailOf(std::span<const uint8_t> block);

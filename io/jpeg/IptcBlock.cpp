@@ -1,5 +1,6 @@
 #include "io/jpeg/IptcBlock.h"
 
+#include "io/IOGuards.h"
 #include "io/IOMetadata.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
 void PutBE32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-uint32_t BE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 // Where the datasets of a Photoshop block start: after the IPTC resource's
@@ -118,7 +114,7 @@ bool ParseIptcBlock(TIEIPTCInfoList& iptc, std::span<const uint8_t> block) {
         size_t header = 5;
         if ((field & 0x8000) != 0) {
             if (position + 9 > block.size()) break;
-            length = BE32(block.data() + position + 5);
+            length = LoadBE32(block.data() + position + 5);
             header = 9;
         }
         if (length > block.size() - position - header) break;

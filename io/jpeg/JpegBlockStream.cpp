@@ -153,6 +153,19 @@ bool MakeStore(TState& s, int ring) {
     return true;
 }
 
+// The store for a band of bandRows iMCU rows, unless it is made already.
+void EnsureStore(TState& s, int bandRows) {
+    if (s.Slots == 0 && !MakeStore(s, bandRows + kRingSpare))
+        RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
+}
+
+// An MCU's pixel size (a one-component scan's MCU is one block).
+void McuSize(const jpeg_decompress_struct& src, int& width, int& height) {
+    const bool single = src.num_components == 1;
+    width = single ? 8 : 8 * src.max_h_samp_factor;
+    height = single ? 8 : 8 * src.max_v_samp_factor;
+}
+
 // The block row `blockRow` of component c, which its slot must hold.
 JBLOCKROW HeldRow(const TState& s, int c, int blockRow) {
     const TComponentStore& store = s.Store[c];
@@ -165,14 +178,16 @@ uint8_t Clamped(double value) {
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-// The colour of a CMYK or YCCK source's DC levels, as the reader colours it.
-TRGB CmykDcColour(const TState& s, const double* level) {
+// The colour of the DC levels of a block position, as the reader colours it.
+TRGB DcColour(const TState& s, const double* level) {
+    if (!s.Cmyk) return JfifYCbCr2RGB(level[0], level[1] - 128, level[2] - 128);
     TCMYK cmyk{Clamped(level[0]), Clamped(level[1]), Clamped(level[2]), Clamped(level[3])};
     if (s.Ycck) {
-        const double luma = level[0], cb = level[1] - 128, cr = level[2] - 128;
-        cmyk.c = static_cast<uint8_t>(255 - Clamped(luma + 1.402 * cr));
-        cmyk.m = static_cast<uint8_t>(255 - Clamped(luma - 0.344136 * cb - 0.714136 * cr));
-        cmyk.y = static_cast<uint8_t>(255 - Clamped(luma + 1.772 * cb));
+        // The inverted C, M and Y were coded as the R, G and B of YCbCr.
+        const TRGB rgb = JfifYCbCr2RGB(level[0], level[1] - 128, level[2] - 128);
+        cmyk.c = static_cast<uint8_t>(255 - rgb.r);
+        cmyk.m = static_cast<uint8_t>(255 - rgb.g);
+        cmyk.y = static_cast<uint8_t>(255 - rgb.b);
     }
     return CMYK2RGB(cmyk);
 }
@@ -202,14 +217,7 @@ void DcRowsUpTo(TState& s, int end) {
                 if (rows[c] != nullptr)
                     level[c] = rows[c][bx][0] * comp.quant_table->quantval[0] / 8.0 + 128;
             }
-            if (s.Cmyk) {
-                reinterpret_cast<TRGB*>(row)[x] = CmykDcColour(s, level);
-                continue;
-            }
-            const double luma = level[0], cb = level[1] - 128, cr = level[2] - 128;
-            row[3 * x] = Clamped(luma + 1.772 * cb);
-            row[3 * x + 1] = Clamped(luma - 0.344136 * cb - 0.714136 * cr);
-            row[3 * x + 2] = Clamped(luma + 1.402 * cr);
+            reinterpret_cast<TRGB*>(row)[x] = DcColour(s, level);
         }
     }
     s.DcDone = std::max(s.DcDone, end);
@@ -390,9 +398,8 @@ bool OpenSource(TState& s, const uint8_t* data, unsigned long size) {
     s.MultiScan = jpeg_has_multiple_scans(&src) != 0;
     s.TotalRows = static_cast<int>(src.total_iMCU_rows);
     s.RowHeight = src.max_v_samp_factor * DCTSIZE;
-    const bool single = src.num_components == 1;
-    const int mcuWidth = single ? 8 : 8 * src.max_h_samp_factor;
-    const int mcuHeight = single ? 8 : 8 * src.max_v_samp_factor;
+    int mcuWidth = 8, mcuHeight = 8;
+    McuSize(src, mcuWidth, mcuHeight);
     s.McusTotal = static_cast<int>((src.image_width + mcuWidth - 1) / mcuWidth *
                                    ((src.image_height + mcuHeight - 1) / mcuHeight));
     if (!s.Dc.Setup(static_cast<int>((src.image_width + 7) / 8),
@@ -442,7 +449,7 @@ void SkipRows(TState& s, int rows, size_t rowBytes) {
             RaiseJpegError(reinterpret_cast<j_common_ptr>(&src), "rows could not be skipped");
         return;
     }
-    s.Scratch.resize(std::max(rowBytes, 3 * static_cast<size_t>(src.output_width)));
+    s.Scratch.resize(rowBytes);
     JSAMPROW row = s.Scratch.data();
     for (int y = 0; y < rows; ++y)
         if (jpeg_read_scanlines(&src, &row, 1) != 1)
@@ -452,14 +459,14 @@ void SkipRows(TState& s, int rows, size_t rowBytes) {
 // Rows [top, bottom) decoded into pixels (when given) and, for CMYK, their
 // samples into RawBand. One output pass; the caller holds the jump.
 void DecodeBandRows(TState& s, int top, int bottom, TIEBitmap* pixels) {
-    if (s.Slots == 0 && !MakeStore(s, (bottom - top) / s.RowHeight + kRingSpare))
-        RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
+    EnsureStore(s, (bottom - top) / s.RowHeight);
     // The writer may go on up to the band while the rows before it are read.
     SetWriterLimits(s, 0, top / s.RowHeight);
     ConsumeUntil(s, std::min(s.TotalRows, bottom / s.RowHeight + 2));
     jpeg_decompress_struct& src = s.Source;
     jpeg_start_output(&src, src.input_scan_number);
     s.Outputting = true;
+    // Four bytes a pixel hold a row of CMYK samples or of colour.
     const size_t rawRow = 4 * static_cast<size_t>(src.output_width);
     SkipRows(s, top, rawRow);
     if (s.Cmyk) {
@@ -592,8 +599,8 @@ void EncodeBlock(const TState& s, const TIEBitmap& original, const TIEBitmap& st
 void PatchChangedMcus(TState& s, const TIEBitmap& original, const TIEBitmap& stamped, int top) {
     jpeg_decompress_struct& src = s.Source;
     const bool single = src.num_components == 1;
-    const int mcuWidth = single ? 8 : 8 * src.max_h_samp_factor;
-    const int mcuHeight = single ? 8 : 8 * src.max_v_samp_factor;
+    int mcuWidth = 8, mcuHeight = 8;
+    McuSize(src, mcuWidth, mcuHeight);
     const int columns = (static_cast<int>(src.image_width) + mcuWidth - 1) / mcuWidth;
     const int rows = (original.Height() + mcuHeight - 1) / mcuHeight;
     const int firstRow = top / mcuHeight;
@@ -632,8 +639,7 @@ bool PatchBand(TState& s, const TIEBitmap& original, const TIEBitmap& stamped, i
                            "the CMYK samples of another band were decoded");
         DecodeBandRows(s, top, bottom, nullptr);
     }
-    if (s.Slots == 0 && !MakeStore(s, original.Height() / s.RowHeight + kRingSpare))
-        RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
+    EnsureStore(s, original.Height() / s.RowHeight);
     SetWriterLimits(s, 0, top / s.RowHeight);
     ConsumeUntil(s, std::min(s.TotalRows, bottom / s.RowHeight + 1));
     PatchChangedMcus(s, original, stamped, top);
@@ -644,8 +650,7 @@ bool PatchBand(TState& s, const TIEBitmap& original, const TIEBitmap& stamped, i
 
 bool ReadRest(TState& s) {
     if (setjmp(s.ReadErrors.Jump) != 0) return false;
-    if (s.Slots == 0 && !MakeStore(s, kRingSpare))
-        RaiseJpegError(reinterpret_cast<j_common_ptr>(&s.Source), "no memory for the coefficients");
+    EnsureStore(s, 0);
     SetWriterLimits(s, 0, s.TotalRows);
     ConsumeUntil(s, s.TotalRows);
     if (s.Complete < s.TotalRows)
@@ -715,10 +720,6 @@ int TJpegBlockStream::Width() const {
 
 int TJpegBlockStream::Height() const {
     return static_cast<int>(fState->Source.image_height);
-}
-
-bool TJpegBlockStream::Grey() const {
-    return fState->Source.num_components == 1;
 }
 
 int64_t TJpegBlockStream::ExifOffset() const {

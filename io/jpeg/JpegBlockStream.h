@@ -37,7 +37,6 @@ public:
 
     int Width() const;
     int Height() const;
-    bool Grey() const;
     // The source's EXIF segment (from "Exif"), empty without one, and where
     // it lies in the output (-1 without one). The caller may overwrite it in
     // place, same length, after Finish.

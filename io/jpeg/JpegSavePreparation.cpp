@@ -1,5 +1,6 @@
 #include "io/jpeg/JpegSavePreparation.h"
 
+#include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/IptcBlock.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr uint8_t kResolutionResource[] = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t kResolutionRecord = 16;
-
-uint32_t BE32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 void PutBE16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -63,7 +59,7 @@ void UpdatePhotoshopResolution(TIOParamsVals& params) {
     const size_t sizeAt = m + 8 + skip;
     if (sizeAt + 4 > data.size()) return;
     const size_t recordAt = sizeAt + 4;
-    if (BE32(data.data() + sizeAt) < kResolutionRecord ||
+    if (LoadBE32(data.data() + sizeAt) < kResolutionRecord ||
         recordAt + kResolutionRecord > data.size()) {
         return;
     }
