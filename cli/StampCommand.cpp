@@ -11,9 +11,7 @@
 #include "view/MarkPresets.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 namespace vellinor {
 
@@ -83,27 +81,16 @@ std::vector<TBatchOutcome> StampAll(const TStampOptions& options) {
     });
 }
 
-bool MakeOutputFolders(const TStampOptions& options) {
-    for (const TStampFile& file : options.Files) {
-        const std::filesystem::path folder = std::filesystem::path(file.Output).parent_path();
-        std::error_code error;
-        if (!folder.empty()) std::filesystem::create_directories(folder, error);
-        if (error) {
-            std::fprintf(stderr, "vellinor-cli: cannot create %s: %s\n", folder.c_str(),
-                         error.message().c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int StampFiles(const TStampOptions& options) {
     InitializeImageIO();
     if (!options.SavePreset.empty() && !SavePreset(options)) return 1;
     if (options.Files.empty()) return 0;
-    if (!MakeOutputFolders(options)) return 1;
+    if (const std::string why = MakeOutputFolders(BatchFiles(options)); !why.empty()) {
+        std::fprintf(stderr, "vellinor-cli: %s\n", why.c_str());
+        return 1;
+    }
     const std::vector<TBatchOutcome> outcomes = StampAll(options);
     std::vector<std::string> failed;
     for (size_t i = 0; i < outcomes.size(); ++i)

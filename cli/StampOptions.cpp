@@ -34,16 +34,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A writer is built for files with this extension.
-bool Writable(const std::string& extension) {
-    if (const TIOFormatId id = TIEImageIO::SaveFormatOfExtension(extension); id != iofUnknown) {
-        const TIECodec* codec = FindCodec(id);
-        return codec != nullptr && static_cast<bool>(codec->Write);
-    }
-    const TIEFileFormatInfo* info = FindFormatByExtension(extension);
-    return info != nullptr && !info->IsBuiltIn && static_cast<bool>(info->WriteProc);
-}
-
 struct TRawOptions {
     std::vector<std::string> Inputs;
     std::string Output, OutDir, Format, Name;
@@ -61,7 +51,7 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
     } else {
         std::string extension = raw.Format;
         if (!extension.empty() && extension[0] != '.') extension.insert(0, ".");
-        if (!extension.empty() && !Writable(extension))
+        if (!extension.empty() && !WritesExtension(extension))
             return error = "no writer for " + extension + " files", false;
         const std::string pattern = raw.Name.empty() ? "{name}" : raw.Name;
         for (const std::string& input : raw.Inputs)
@@ -71,7 +61,7 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
     std::vector<TBatchFile> batch;
     for (const TStampFile& file : options.Files) {
         const std::string extension = fs::path(file.Output).extension().string();
-        if (!Writable(extension)) {
+        if (!WritesExtension(extension)) {
             return error = "no writer for " +
                            (extension.empty() ? "files without extension" : extension + " files") +
                            " (" + file.Output + "); give --format",

@@ -20,11 +20,9 @@ TRGB CMYK2RGB(TCMYK c) {
 }
 
 TRGB JfifYCbCr2RGB(double luma, double cb, double cr) {
-    const auto level = [](double v) {
-        return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-    };
-    return MakeRGB(level(luma + 1.402 * cr), level(luma - 0.344136 * cb - 0.714136 * cr),
-                   level(luma + 1.772 * cb));
+    return MakeRGB(RoundToByte(luma + 1.402 * cr),
+                   RoundToByte(luma - 0.344136 * cb - 0.714136 * cr),
+                   RoundToByte(luma + 1.772 * cb));
 }
 
 namespace {

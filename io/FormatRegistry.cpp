@@ -199,6 +199,15 @@ TIOFormatId SaveFormatOfExtension(const std::string& extension) {
     return found;
 }
 
+bool WritesExtension(const std::string& extension) {
+    if (const TIOFormatId id = SaveFormatOfExtension(extension); id != iofUnknown) {
+        const TIECodec* codec = FindCodec(id);
+        return codec != nullptr && static_cast<bool>(codec->Write);
+    }
+    const TIEFileFormatInfo* info = FindFormatByExtension(extension);
+    return info != nullptr && !info->IsBuiltIn && static_cast<bool>(info->WriteProc);
+}
+
 std::vector<std::string> ReadableFormatFolders() {
     InitializeImageIO();
     TRegistry& r = Registry();

@@ -50,6 +50,10 @@ TIOPreviewsPages OptionsPageOf(TIOFormatId id);
 // its dot, any case), or 0.
 TIOFormatId SaveFormatOfExtension(const std::string& extension);
 
+// True when a file with this extension (with its dot, any case) can be
+// written: by a built-in writer or a registered format's write routine.
+bool WritesExtension(const std::string& extension);
+
 // The corpus folder names of the formats with a registered reader, in
 // registry order.
 std::vector<std::string> ReadableFormatFolders();

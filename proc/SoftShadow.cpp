@@ -9,6 +9,8 @@
 
 #include "proc/SoftShadow.h"
 
+#include "proc/BlurTaps.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,6 +30,7 @@ struct TKernel {
     int Reach = 1;
 };
 
+// Symmetric to the bit: -d / radius is the exact negation of d / radius.
 TKernel GaussianKernel(double radius) {
     TKernel k;
     std::array<double, 2 * kKernelHalf + 1> w{};
@@ -108,6 +111,7 @@ void GaussianBlur(TPart& part, const TBox& r, const TKernel& k) {
     // Rows. ux/uy: the columns and rows that can be non-zero afterwards.
     std::vector<uint8_t> padded(static_cast<size_t>(width + 2 * reach));
     std::vector<int32_t> rowSum;
+    std::vector<const uint8_t*> inputs(static_cast<size_t>(taps));
     int ux0 = r.x1 + 1, ux1 = r.x0 - 1, uy0 = r.y1 + 1, uy1 = r.y0 - 1;
     for (int y = r.y0; y <= r.y1; ++y) {
         uint8_t* row = part.Alpha(y) + part.Col(r.x0);
@@ -122,18 +126,11 @@ void GaussianBlur(TPart& part, const TBox& r, const TKernel& k) {
         std::fill(padded.begin(), padded.begin() + reach, row[0]);
         std::fill(padded.end() - reach, padded.end(), row[width - 1]);
         const int lo = std::max(0, first - reach), hi = std::min(width - 1, last + reach);
-        // Tap by tap over the whole stretch, so the inner loop runs over
-        // neighbouring pixels (vectorised); the sums are the same.
         const int count = hi - lo + 1;
-        rowSum.assign(static_cast<size_t>(count), 0);
-        for (int t = 0; t < taps; ++t) {
-            const int32_t weight = w[t];
-            if (weight == 0) continue;
-            const uint8_t* in = padded.data() + lo + t; // in[reach - t] is position lo
-            int32_t* out = rowSum.data();
-            for (int i = 0; i < count; ++i)
-                out[i] += weight * in[i];
-        }
+        rowSum.resize(static_cast<size_t>(count));
+        for (int t = 0; t < taps; ++t)
+            inputs[static_cast<size_t>(t)] = padded.data() + lo + t; // [reach - t]: position lo
+        SumSymmetricTaps(inputs.data(), w, taps, rowSum.data(), count);
         for (int i = 0; i < count; ++i)
             row[lo + i] = FixedToByte(rowSum[static_cast<size_t>(i)]);
         ux0 = std::min(ux0, r.x0 + lo);
@@ -155,15 +152,10 @@ void GaussianBlur(TPart& part, const TBox& r, const TKernel& k) {
     std::vector<int32_t> sum(static_cast<size_t>(cols));
     const int lo = std::max(r.y0, uy0 - reach), hi = std::min(r.y1, uy1 + reach);
     for (int y = lo; y <= hi; ++y) {
-        std::fill(sum.begin(), sum.end(), 0);
         const int base = y - r.y0; // padded row base + reach is position y
-        for (int t = 0; t < taps; ++t) {
-            const int32_t weight = w[t];
-            if (weight == 0) continue;
-            const uint8_t* in = inputRow(base + t);
-            for (int x = 0; x < cols; ++x)
-                sum[static_cast<size_t>(x)] += weight * in[x];
-        }
+        for (int t = 0; t < taps; ++t)
+            inputs[static_cast<size_t>(t)] = inputRow(base + t);
+        SumSymmetricTaps(inputs.data(), w, taps, sum.data(), cols);
         uint8_t* out = part.Alpha(y) + part.Col(ux0);
         for (int x = 0; x < cols; ++x)
             out[x] = FixedToByte(sum[static_cast<size_t>(x)]);

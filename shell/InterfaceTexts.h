@@ -167,6 +167,43 @@ inline constexpr const char* kStayOnPicture = "留在此图片";
 inline constexpr const char* kUndo = "撤销";
 inline constexpr const char* kRedo = "重做";
 
+// The batch dialog.
+inline constexpr const char* kBatchButton = "批量添加版权...";
+inline constexpr const char* kBatchHint = "给整个文件夹的照片添加版权标记";
+inline constexpr const char* kBatchCaption = "批量添加版权";
+inline constexpr const char* kBatchInput = "输入";
+inline constexpr const char* kBatchAllPictures = "所有图片";
+inline constexpr const char* kBatchAddFiles = "添加文件...";
+inline constexpr const char* kBatchAddFolder = "添加文件夹...";
+inline constexpr const char* kBatchMark = "标记";
+inline constexpr const char* kBatchWindowMark = "主窗口当前的设置";
+inline constexpr const char* kBatchAdjustHint = "双击照片可在主窗口中手动放置它的标记。";
+inline constexpr const char* kBatchPlacedByHand = "(手动放置)";
+inline constexpr const char* kBatchOutput = "输出";
+inline constexpr const char* kBatchFolder = "文件夹";
+inline constexpr const char* kBatchBrowse = "浏览...";
+inline constexpr const char* kBatchPattern = "文件名";
+inline constexpr const char* kBatchFormat = "格式";
+inline constexpr const char* kBatchSameFormat = "与源文件相同";
+inline constexpr const char* kBatchOptions = "选项...";
+inline constexpr const char* kBatchKeepQuality = "在标记之外保留原 JPEG 质量";
+inline constexpr const char* kBatchStart = "开始";
+inline constexpr const char* kBatchProgress = "已完成 %1 / %2";
+inline constexpr const char* kBatchTimeLeft = "剩余约 %1";
+inline constexpr const char* kBatchCurrent = "正在处理: %1";
+inline constexpr const char* kBatchCancelling = "正在取消, 等待进行中的文件...";
+inline constexpr const char* kBatchReport = "报告";
+inline constexpr const char* kBatchWritten = "已写入";
+inline constexpr const char* kBatchFailed = "失败";
+inline constexpr const char* kBatchSummary = "已写入 %1 个文件, %2 个失败。";
+inline constexpr const char* kBatchNotRun = "已取消, %1 个文件未处理。";
+inline constexpr const char* kBatchShowFolder = "在文件夹中显示";
+inline constexpr const char* kBatchNoFiles = "没有选中的照片。";
+inline constexpr const char* kBatchNoFolder = "请选择输出文件夹。";
+inline constexpr const char* kBatchSameFolder =
+    "输出文件夹就是输入文件夹, 同名的照片会被替换。继续吗?";
+inline constexpr const char* kBatchCannotRun = "无法开始批量处理: %1";
+
 // Item 0 of the selection group while a zoom is known.
 inline constexpr const char* kZoomItemPrefix = "放大 (";
 } // namespace texts

@@ -4,6 +4,7 @@
 #include "shell/TFormMark.h"
 
 #include "shell/InterfaceTexts.h"
+#include "shell/WidgetNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,12 +25,6 @@ namespace {
 
 QString T(const char* utf8) {
     return UiText(utf8);
-}
-
-template <class W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 QDoubleSpinBox* PercentBox(double low, double high, double step, const char* name) {

@@ -15,6 +15,7 @@
 #include "shell/SavePictureDialog.h"
 #include "shell/TColorBox.h"
 #include "shell/TFileListBox.h"
+#include "shell/TFormBatch.h"
 #include "shell/TFormMark.h"
 #include "shell/TIOPreviewsForm.h"
 #include "shell/TImageViewWidget.h"
@@ -23,6 +24,7 @@
 #include "shell/UnitFormAbout.h"
 #include "shell/UrlOpener.h"
 #include "shell/VirtualKeys.h"
+#include "shell/WidgetNames.h"
 #include "shell/WindowStampFeedback.h"
 #include "vect/CopyrightStamp.h"
 #include "view/MarkText.h"
@@ -50,6 +52,7 @@
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vellinor {
@@ -88,12 +91,6 @@ Qt::WindowState WindowStateOf(int32_t ordinal) {
     default: // 2, and values outside the three: the default, maximized
         return Qt::WindowMaximized;
     }
-}
-
-template <typename T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 } // namespace
@@ -168,6 +165,10 @@ void TFormMain::BuildControls() {
     view.OnViewChange = [this](DOrevaDeVeri&) { SetZoomItemCaption(); };
     view.OnBeforeShapesEdit = [this](REzoreZuDidu&) { fHistory->Record("edit", false); };
     view.OnDeactivateTextEdit = [this](REzoreZuDidu&, int hobj) { TextEditEnded(hobj); };
+    // Told before the object moves: its new place is read once the event is done.
+    view.OnObjectMoveResize = [this](REzoreZuDidu&, int, int, int, int) {
+        QTimer::singleShot(0, this, [this] { BatchMarkMoved(); });
+    };
     fHistory->OnChange = [this] { UpdateUndoButtons(); };
     BuildShortcuts();
 }
@@ -190,6 +191,10 @@ QWidget* TFormMain::BuildLeftColumn() {
     SourceSplitter->addWidget(FileListBox1);
     SourceSplitter->setSizes({kFolderTreeWidth, kLeftColumnWidth - kFolderTreeWidth});
     sourceLayout->addWidget(SourceSplitter);
+    // The batch works over the folder listed above it.
+    ButtonBatch = Named(new QPushButton(GroupBox2), "ButtonBatch");
+    connect(ButtonBatch, &QPushButton::clicked, this, [this] { ButtonBatchClick(); });
+    sourceLayout->addWidget(ButtonBatch, 0, Qt::AlignRight);
     layout->addWidget(GroupBox2, 1);
     layout->addWidget(BuildCopyrightGroup());
     return column;
@@ -516,6 +521,7 @@ void TFormMain::ApplyInterfaceTexts() {
     Label3->setText(Text(texts::kNote2));
     ButtonUndo->setText(Text(texts::kUndo));
     ButtonRedo->setText(Text(texts::kRedo));
+    ButtonBatch->setText(Text(texts::kBatchButton));
     ApplyShortcutHints();
 }
 
@@ -668,6 +674,7 @@ void TFormMain::ButtonAddCopyrightClick() {
 void TFormMain::ApplyTextSettings() {
     vellinor::ApplyTextSettings(*fImageVect, StampSettings());
     UpdateMarkPreview();
+    if (FormBatch != nullptr) FormBatch->MarkChanged();
 }
 
 void TFormMain::ButtonMergeClick() {
@@ -793,6 +800,8 @@ void TFormMain::LoadPicture(const QString& path) {
         if (!nothingRead) {
             // The objects and the history belonged to the previous picture.
             fImageVect->RemoveAllShapes();
+            fBatchAdjusting.clear();
+            fBatchMarkObjects.clear();
             fHistory->Clear();
             fSource = CapturePhotoSource(io, path.toStdString(), TKeepDecoded::Redecode);
             // The JPEG page offers to keep the blocks of a JPEG only.

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCloseEvent;
@@ -39,6 +40,7 @@ class TImageViewWidget;
 class TSavePictureDialog;
 class TShellTreeView;
 class TFormMark;
+class TFormBatch;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -96,6 +98,14 @@ public:
     TFormMark* FormMark = nullptr;
     // The font given to text objects (the font dialog itself is never shown).
     TFont FontDialog;
+    // --- The batch dialog (UnitFormMainBatch.cpp) ---
+    // "Batch Stamp...": shows the dialog (made on first use) over the folder
+    // the list shows.
+    void ButtonBatchClick();
+    // The dialog's double-click: the photo opens here with the batch's mark
+    // as an object; moving it stores the photo's placement in the batch.
+    void BatchAdjustPhoto(const QString& file);
+    TFormBatch* FormBatch = nullptr;
     void ImageVectZoomIn(double newZoom);
     void ImageVectZoomOut(double newZoom);
     void ImageVectImageChange();
@@ -176,6 +186,7 @@ public:
     QPushButton* Button3; // "Close"
     QPushButton* ButtonUndo;
     QPushButton* ButtonRedo;
+    QPushButton* ButtonBatch; // "Batch Stamp..."
     QLabel* Label2;
     QLabel* Label3;
     QComboBox* LanguageBox; // 中文 / English
@@ -242,6 +253,11 @@ private:
     // Add Copyright and SaveAs follow whether the view holds a picture.
     void UpdateLoadCommandStates();
     int ShapeCount() const { return fImageVect->ShapeCount(); }
+    // The picture holds only the mark a batch adjustment put there: it
+    // belongs to the batch, and leaving the picture drops it unasked.
+    bool OnlyTheBatchMark() const;
+    // The batch mark was moved: its place goes to the dialog.
+    void BatchMarkMoved();
 
     std::string fSettingsPath;
     TMarkDesign fMark;
@@ -254,6 +270,9 @@ private:
     QString fLastFile;
     QString fLastFolder;
     QString fCurrentFile;
+    // The photo a batch adjustment opened, and the objects it added.
+    QString fBatchAdjusting;
+    std::vector<int> fBatchMarkObjects;
     QButtonGroup* fSelectButtons = nullptr;
     // Key preview: the event and the widget it last reached.
     QEvent* fPreviewedEvent = nullptr;

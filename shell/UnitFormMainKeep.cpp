@@ -113,7 +113,7 @@ TFormMain::TUnmergedAnswer TFormMain::AskInMessageBox(TUnmergedQuestion question
 }
 
 bool TFormMain::MayLeaveThePicture() {
-    if (ShapeCount() == 0) return true;
+    if (ShapeCount() == 0 || OnlyTheBatchMark()) return true;
     return AskUnmerged(TUnmergedQuestion::Load) == TUnmergedAnswer::Discard;
 }
 
@@ -131,7 +131,8 @@ bool TFormMain::SettleUnmergedBeforeSave() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (ShapeCount() > 0 && AskUnmerged(TUnmergedQuestion::Close) != TUnmergedAnswer::Close) {
+    if (ShapeCount() > 0 && !OnlyTheBatchMark() &&
+        AskUnmerged(TUnmergedQuestion::Close) != TUnmergedAnswer::Close) {
         event->ignore();
         return;
     }
@@ -172,6 +173,7 @@ const QKeySequence kMergeKeys(Qt::CTRL | Qt::Key_M);
 const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 const QKeySequence kUndoKeys(Qt::CTRL | Qt::Key_Z);
 const QKeySequence kRedoKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+const QKeySequence kBatchKeys(Qt::CTRL | Qt::Key_B);
 const QKeySequence kFileListKeys(Qt::CTRL | Qt::Key_O);
 const QKeySequence kAboutKeys(Qt::Key_F1);
 
@@ -190,6 +192,7 @@ void TFormMain::BuildShortcuts() {
     clicks(kSaveKeys, ButtonSaveAs);
     clicks(kUndoKeys, ButtonUndo);
     clicks(kRedoKeys, ButtonRedo);
+    clicks(kBatchKeys, ButtonBatch);
     clicks(kAboutKeys, ButtonAbout);
     auto* list = new QShortcut(kFileListKeys, this);
     connect(list, &QShortcut::activated, this,
@@ -202,6 +205,7 @@ void TFormMain::ApplyShortcutHints() {
     ButtonSaveAs->setToolTip(WithShortcut(UiText(texts::kSaveAsHint), kSaveKeys));
     ButtonUndo->setToolTip(WithShortcut(UiText(texts::kUndo), kUndoKeys));
     ButtonRedo->setToolTip(WithShortcut(UiText(texts::kRedo), kRedoKeys));
+    ButtonBatch->setToolTip(WithShortcut(UiText(texts::kBatchHint), kBatchKeys));
     ButtonAbout->setToolTip(WithShortcut({}, kAboutKeys));
     FileListBox1->setToolTip(WithShortcut({}, kFileListKeys));
 }

@@ -5,10 +5,13 @@
 #include "image/TIEBitmap.h"
 #include "platform/SettingsFile.h"
 #include "shell/InterfaceTexts.h"
+#include "shell/QtPictures.h"
 #include "shell/TColorBox.h"
+#include "shell/TFormBatch.h"
 #include "shell/TFormMark.h"
 #include "shell/UnitFormMain.h"
 #include "vect/CopyrightStamp.h"
+#include "vect/MarkPreview.h"
 #include "view/MarkPresets.h"
 #include "view/MarkText.h"
 
@@ -17,7 +20,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <algorithm>
-#include <cmath>
 
 namespace vellinor {
 
@@ -25,31 +27,6 @@ namespace {
 
 constexpr int kPreviewWidth = 320;
 constexpr int kPreviewHeight = 220;
-
-// A copy of the picture reduced to fit the preview (nearest pixels).
-bool ReducedCopy(TIEBitmap& picture, TIEBitmap& reduced) {
-    const double scale = std::min(
-        {1.0, double(kPreviewWidth) / picture.Width(), double(kPreviewHeight) / picture.Height()});
-    const int w = std::max(1, int(picture.Width() * scale));
-    const int h = std::max(1, int(picture.Height() * scale));
-    if (!reduced.Setup(w, h, ie24RGB)) return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reduced.SetRGB(x, y,
-                           picture.GetRGB(std::min(picture.Width() - 1, int(x / scale)),
-                                          std::min(picture.Height() - 1, int(y / scale))));
-    return true;
-}
-
-QImage ToImage(TIEBitmap& bitmap) {
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const TRGB c = bitmap.GetRGB(x, y);
-            image.setPixel(x, y, qRgb(c.r, c.g, c.b));
-        }
-    return image;
-}
 
 } // namespace
 
@@ -91,6 +68,7 @@ void TFormMain::MarkDesignChanged(bool placement) {
     vellinor::ApplyTextSettings(ImageVect(), settings);
     if (placement) PlaceSelectedMarks(ImageVect(), settings);
     UpdateMarkPreview();
+    if (FormBatch != nullptr) FormBatch->MarkChanged();
 }
 
 void TFormMain::ShowMarkSettings(const TStampSettings& s) {
@@ -148,23 +126,12 @@ void TFormMain::UpdateMarkPreview() {
         return;
     }
     REzoreZuDidu preview;
-    if (!ReducedCopy(view.CurrentBitmap(), preview.CurrentBitmap())) return;
+    TIEBitmap& picture = view.CurrentBitmap();
+    if (!ReducedCopy(picture, kPreviewWidth, kPreviewHeight, preview.CurrentBitmap())) return;
     TStampSettings settings = StampSettings();
     settings.CopyrightText = MarkTextOf(view, settings);
-    // Fixed pixels are shown at the reduced size.
-    if (settings.Mark.SizeRule == TMarkSizeRule::FixedPixels) {
-        const int side =
-            std::max(1, std::min(view.CurrentBitmap().Width(), view.CurrentBitmap().Height()));
-        const int pixels = settings.Mark.SizePixels > 0 ? settings.Mark.SizePixels
-                           : settings.CopyrightInMargin ? 32
-                                                        : 60;
-        settings.Mark.SizeRule = TMarkSizeRule::Relative;
-        settings.Mark.SizePercent = 100.0 * pixels / side;
-    }
-    TStampFeedback quiet;
-    if (StampCopyright(preview, settings, quiet) && settings.UseObjects)
-        MergeCopyright(preview, settings.AntialiasText);
-    FormMark->SetPreview(ToImage(preview.CurrentBitmap()));
+    StampPreview(preview, settings, picture.Width(), picture.Height());
+    FormMark->SetPreview(QImageOf(preview.CurrentBitmap()));
 }
 
 } // namespace vellinor

@@ -18,9 +18,14 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vellinor {
 
@@ -52,6 +57,9 @@ TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& ba
 
     TStampSettings settings = batch.Settings;
     settings.FilePath = file.Input;
+    // A mark placed by hand is an object that was moved; direct drawing
+    // has none to move.
+    if (file.MarkAt) settings.UseObjects = true;
     TQuietStampFeedback quiet;
     if (!StampCopyright(view, settings, quiet))
         return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
@@ -72,6 +80,19 @@ TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& ba
         changes += (changes.empty() ? "written with " : ", ") + change;
     if (!changes.empty()) written.Text += (written.Text.empty() ? "" : ", ") + changes;
     return written;
+}
+
+// File after file, a batch asks for and frees the same large buffers. glibc
+// keeps them for reuse instead of handing them back to the kernel, which
+// would fault and zero their pages in again for the next file.
+void KeepFreedBuffersForReuse() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    });
+#endif
 }
 
 int WorkerCount(const TBatchSettings& settings, size_t files) {
@@ -133,15 +154,29 @@ std::string BatchOutputPath(const std::string& input, const std::string& folder,
     return (std::filesystem::path(folder) / (name + suffix)).string();
 }
 
-std::string BatchCollision(const std::vector<TBatchFile>& files) {
+std::string BatchCollision(const std::vector<TBatchFile>& files, bool mayReplaceInputs) {
     std::set<std::string> inputs, outputs;
     for (const TBatchFile& file : files)
         inputs.insert(Identity(file.Input));
     for (const TBatchFile& file : files) {
         const std::string identity = Identity(file.Output);
-        if (inputs.count(identity) != 0) return file.Output + " would replace an input file";
+        // A file replacing its own input is written whole before the
+        // replacement; replacing another input would stamp a stamped photo.
+        const bool itsOwnInput = identity == Identity(file.Input);
+        if (inputs.count(identity) != 0 && !(mayReplaceInputs && itsOwnInput))
+            return file.Output + " would replace an input file";
         if (!outputs.insert(identity).second)
             return "two inputs would both be written to " + file.Output;
+    }
+    return {};
+}
+
+std::string MakeOutputFolders(const std::vector<TBatchFile>& files) {
+    for (const TBatchFile& file : files) {
+        const std::filesystem::path folder = std::filesystem::path(file.Output).parent_path();
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::create_directories(folder, error);
+        if (error) return "cannot create " + folder.string() + ": " + error.message();
     }
     return {};
 }
@@ -161,10 +196,12 @@ TBatchOutcome StampBatchFile(const TBatchFile& file, const TBatchSettings& setti
 std::vector<TBatchOutcome> TBatchStamper::Run(const std::vector<TBatchFile>& files,
                                               const TBatchSettings& settings,
                                               const TFileDone& done) {
+    KeepFreedBuffersForReuse();
     std::vector<TBatchOutcome> outcomes(files.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < files.size() && !fCancelled; i = next++) {
+            if (OnFileStarted) OnFileStarted(i);
             const auto start = std::chrono::steady_clock::now();
             outcomes[i] = StampBatchFile(files[i], settings);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -55,10 +55,13 @@ struct TBatchOutcome {
 std::string BatchOutputPath(const std::string& input, const std::string& folder,
                             const std::string& pattern, const std::string& extension);
 
-// Why the planned batch cannot run: an output that would replace an input,
-// or two inputs written to one output; "" when neither. Checked before any
-// work, so that nothing is half done.
-std::string BatchCollision(const std::vector<TBatchFile>& files);
+// Why the planned batch cannot run: an output that would replace an input
+// (unless the user allowed that), or two inputs written to one output; ""
+// when neither. Checked before any work, so that nothing is half done.
+std::string BatchCollision(const std::vector<TBatchFile>& files, bool mayReplaceInputs = false);
+
+// Makes the folders the outputs go into; why one cannot be made, or "".
+std::string MakeOutputFolders(const std::vector<TBatchFile>& files);
 
 // One file, as the batch stamps it.
 TBatchOutcome StampBatchFile(const TBatchFile& file, const TBatchSettings& settings);
@@ -67,6 +70,8 @@ class TBatchStamper {
 public:
     // Called on the worker that did the file, as each file is done.
     using TFileDone = std::function<void(size_t index, const TBatchOutcome& outcome)>;
+    // Called on the worker that takes the file, as it starts.
+    std::function<void(size_t index)> OnFileStarted;
 
     // Stamps the files (the codec tables must be built: InitializeImageIO);
     // the outcomes in the order of the files. Files a cancel kept from

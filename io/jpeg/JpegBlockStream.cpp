@@ -174,14 +174,11 @@ JBLOCKROW HeldRow(const TState& s, int c, int blockRow) {
     return store.SlotRows[static_cast<size_t>(slot * store.V + blockRow % store.V)];
 }
 
-uint8_t Clamped(double value) {
-    return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
-
 // The colour of the DC levels of a block position, as the reader colours it.
 TRGB DcColour(const TState& s, const double* level) {
     if (!s.Cmyk) return JfifYCbCr2RGB(level[0], level[1] - 128, level[2] - 128);
-    TCMYK cmyk{Clamped(level[0]), Clamped(level[1]), Clamped(level[2]), Clamped(level[3])};
+    TCMYK cmyk{RoundToByte(level[0]), RoundToByte(level[1]), RoundToByte(level[2]),
+               RoundToByte(level[3])};
     if (s.Ycck) {
         // The inverted C, M and Y were coded as the R, G and B of YCbCr.
         const TRGB rgb = JfifYCbCr2RGB(level[0], level[1] - 128, level[2] - 128);

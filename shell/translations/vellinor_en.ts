@@ -359,5 +359,137 @@
         <source>重做</source>
         <translation>Redo</translation>
     </message>
+    <message>
+        <source>批量添加版权...</source>
+        <translation>Batch Stamp...</translation>
+    </message>
+    <message>
+        <source>给整个文件夹的照片添加版权标记</source>
+        <translation>Stamp the mark on a whole folder of photos</translation>
+    </message>
+    <message>
+        <source>批量添加版权</source>
+        <translation>Batch Stamp</translation>
+    </message>
+    <message>
+        <source>输入</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>所有图片</source>
+        <translation>All pictures</translation>
+    </message>
+    <message>
+        <source>添加文件...</source>
+        <translation>Add Files...</translation>
+    </message>
+    <message>
+        <source>添加文件夹...</source>
+        <translation>Add Folder...</translation>
+    </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>主窗口当前的设置</source>
+        <translation>The main window&apos;s current settings</translation>
+    </message>
+    <message>
+        <source>双击照片可在主窗口中手动放置它的标记。</source>
+        <translation>Double-click a photo to place its mark by hand in the main window.</translation>
+    </message>
+    <message>
+        <source>(手动放置)</source>
+        <translation>(placed by hand)</translation>
+    </message>
+    <message>
+        <source>输出</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>格式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>与源文件相同</source>
+        <translation>Same as source</translation>
+    </message>
+    <message>
+        <source>选项...</source>
+        <translation>Options...</translation>
+    </message>
+    <message>
+        <source>在标记之外保留原 JPEG 质量</source>
+        <translation>Keep original JPEG quality outside the mark</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>已完成 %1 / %2</source>
+        <translation>%1 of %2 done</translation>
+    </message>
+    <message>
+        <source>剩余约 %1</source>
+        <translation>about %1 left</translation>
+    </message>
+    <message>
+        <source>正在处理: %1</source>
+        <translation>Now: %1</translation>
+    </message>
+    <message>
+        <source>正在取消, 等待进行中的文件...</source>
+        <translation>Cancelling, waiting for the files in progress...</translation>
+    </message>
+    <message>
+        <source>报告</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>已写入</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>FAILED</translation>
+    </message>
+    <message>
+        <source>已写入 %1 个文件, %2 个失败。</source>
+        <translation>%1 files written, %2 failed.</translation>
+    </message>
+    <message>
+        <source>已取消, %1 个文件未处理。</source>
+        <translation>Cancelled; %1 files not stamped.</translation>
+    </message>
+    <message>
+        <source>在文件夹中显示</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message>
+        <source>没有选中的照片。</source>
+        <translation>No photo is ticked.</translation>
+    </message>
+    <message>
+        <source>请选择输出文件夹。</source>
+        <translation>Choose an output folder.</translation>
+    </message>
+    <message>
+        <source>输出文件夹就是输入文件夹, 同名的照片会被替换。继续吗?</source>
+        <translation>The output folder is the input folder: photos of the same name will be replaced. Go on?</translation>
+    </message>
+    <message>
+        <source>无法开始批量处理: %1</source>
+        <translation>The batch cannot start: %1</translation>
+    </message>
 </context>
 </TS>

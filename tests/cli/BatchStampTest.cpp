@@ -127,6 +127,33 @@ TEST_F(BatchStampTest, TenWrittenTwoFailedWithReasonsAndTheHandPlacedMarkWhereIt
     EXPECT_LT(top, kHeight / 5 + kHeight / 10);
 }
 
+TEST_F(BatchStampTest, AMarkPlacedByHandIsPlacedWhenTheMarkIsDrawnDirectly) {
+    std::vector<TBatchFile> files = Batch(folder / "out");
+    files.resize(2);
+    files[1].MarkAt = std::pair{0.6, 0.5};
+    TBatchSettings settings;
+    settings.Settings.UseObjects = false;
+    settings.Settings.CopyrightInMargin = false;
+    const std::vector<TBatchOutcome> outcomes = TBatchStamper().Run(files, settings);
+    ASSERT_TRUE(outcomes[0].Written() && outcomes[1].Written()) << outcomes[1].Text;
+    // The first change of each, from the top: the placed one half way down.
+    const auto firstChangedRow = [](const TBatchFile& file) {
+        TIEImageIO out, in;
+        out.LoadFile(file.Output);
+        in.LoadFile(file.Input);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const TRGB a = out.IEBitmap()->GetRGB(x, y), b = in.IEBitmap()->GetRGB(x, y);
+                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) return y;
+            }
+        return kHeight;
+    };
+    const int placed = firstChangedRow(files[1]);
+    EXPECT_GE(placed, kHeight / 2 - 2);
+    EXPECT_LT(placed, kHeight / 2 + kHeight / 10);
+    EXPECT_LT(firstChangedRow(files[0]), kHeight / 2 - 2); // where direct drawing puts it
+}
+
 TEST_F(BatchStampTest, ACancelAfterThreeLeavesThreeWholeFiles) {
     const std::vector<TBatchFile> files = Batch(folder / "out");
     TBatchSettings settings;
@@ -205,6 +232,11 @@ TEST_F(BatchStampTest, OutputsAreNamedByThePatternAndCollisionsStopTheBatch) {
     EXPECT_NE(BatchCollision(files).find("two inputs would both be written to"), std::string::npos);
     files[1].Output = files[2].Input;
     EXPECT_NE(BatchCollision(files).find("would replace an input file"), std::string::npos);
+    // Allowed to replace inputs: a file its own input only, never another's.
+    EXPECT_NE(BatchCollision(files, true).find("would replace an input file"), std::string::npos);
+    files[1].Output = files[1].Input;
+    EXPECT_NE(BatchCollision(files).find("would replace an input file"), std::string::npos);
+    EXPECT_EQ(BatchCollision(files, true), "");
 
     // A file that is not there gets the pattern's facts empty, not an error:
     // its stamping says why it failed.

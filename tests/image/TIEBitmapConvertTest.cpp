@@ -7,6 +7,7 @@
 #include "platform/PlatformBitmap.h"
 #include "platform/SystemInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ TEST(ConvertTo, GrayWeightsOfThePrimaries) {
     EXPECT_EQ(b.GetByte(0, 0), 53);
     EXPECT_EQ(b.GetByte(1, 0), 181);
     EXPECT_EQ(b.GetByte(2, 0), 20);
+}
+
+TEST(ConvertTo, RoundToByteIsLroundClamped) {
+    const double cases[] = {-0.5,  -0.4999,  0,     0.49999999999999994,
+                            0.5,   1.5,      2.5,   127.49999999999999,
+                            127.5, 254.4999, 254.5, 255,
+                            255.5};
+    for (double v : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(RoundToByte(v), static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+    }
+    EXPECT_EQ(RoundToByte(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(RoundToByte(std::numeric_limits<double>::infinity()), 255);
+    // Every step of a 1/64 grid over the range and a little beyond.
+    for (int i = -64; i <= 256 * 64; ++i) {
+        const double v = i / 64.0;
+        ASSERT_EQ(RoundToByte(v), static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L))) << v;
+    }
 }
 
 TEST(ConvertTo, CmykOfBlackAndWhiteAndBack) {

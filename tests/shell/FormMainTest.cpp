@@ -238,6 +238,7 @@ TEST_F(FormMainTest, HintsExactlyAsListed) {
         {"ButtonAddCopyright", "Ctrl+T"},
         {"ButtonUndo", U("撤销 (Ctrl+Z)")},
         {"ButtonRedo", U("重做 (Ctrl+Shift+Z)")},
+        {"ButtonBatch", U("给整个文件夹的照片添加版权标记 (Ctrl+B)")},
         {"ButtonAbout", "F1"},
         {"FileListBox1", "Ctrl+O"},
         {"ButtonMore", U("大小、位置、透明度、角度、平铺、标志和预设")},
