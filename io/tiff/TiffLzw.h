@@ -25,7 +25,7 @@ const uint8_t* TiffLzwDecompress(std::span<const uint8_t> data, int rowLength,
 // First call (state null): creates the state, writes the clear code and
 // encodes data. Later calls encode more bytes of the same strip. A call with
 // empty data writes the last code and the end-of-information code, flushes
-// and frees the state. Output goes to the stream in packets of 254 bytes.
+// and frees the state. Each call writes the bytes its codes completed.
 void TiffLzwCompress(std::span<const uint8_t> data, TStream& stream, TTiffLzwEncoderState*& state);
 
 // Stores the two routines into the default slots (decompressor first).

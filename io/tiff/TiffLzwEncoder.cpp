@@ -1,12 +1,14 @@
-// TIFF LZW encoding: the classic hashed encoder (open addressing over 5003
-// slots, secondary probing by 5003 - i), codes packed most significant bit
-// first into 254-byte packets.
+// TIFF LZW encoding. The string table is a hash of (prefix code, byte) keys:
+// 8192 slots for at most 3836 entries, so a probe rarely runs past the
+// slot it starts at; a clear empties only the slots that were filled. Codes
+// gather in a 64-bit accumulator and leave as whole bytes, written to the
+// stream once per call.
 
 #include "io/tiff/TiffLzw.h"
 #include "platform/Stream.h"
 
 #include <array>
-#include <cstring>
+#include <vector>
 
 namespace vellinor {
 
@@ -15,39 +17,41 @@ namespace {
 constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kFirstFree = 258;
-constexpr int kHashSize = 5003;
-constexpr int kHashShift = 4;
 constexpr int kLastFree = 4093; // a clear code follows once the next free code passes it
-constexpr int kPacketSize = 254;
+constexpr int kSlotBits = 13;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+// A slot holds key << 12 | code; keys are at most 20 bits, codes at most
+// kLastFree, so no filled slot reads as empty.
+constexpr uint32_t kEmpty = 0xFFFFFFFF;
+
+// The slot a key's probe starts at (multiplicative hashing: its top bits).
+uint32_t SlotOf(uint32_t key) {
+    return (key * 0x9E3779B1u) >> (32 - kSlotBits);
+}
 
 } // namespace
 
 struct TTiffLzwEncoderState {
     TStream& Stream;
-    std::array<uint8_t, kPacketSize> Packet{};
-    int PacketFill = 0;
-    uint32_t Accumulator = 0;
+    std::vector<uint8_t> Out; // bytes of this call, not written yet
+    uint64_t Accumulator = 0;
     int AccumulatorBits = 0;
     int Width = 9;
     int MaxCode = 511;
     int NextFree = kFirstFree;
     bool ClearPending = false;
     int Prefix = 0;
-    std::array<int32_t, kHashSize> Keys{};
-    std::array<uint16_t, kHashSize> Codes{};
+    std::array<uint32_t, size_t{1} << kSlotBits> Slots;
+    std::vector<uint16_t> Filled; // the slots to empty at the next clear
 
-    explicit TTiffLzwEncoderState(TStream& stream) : Stream(stream) { ClearHash(); }
-
-    void ClearHash() { Keys.fill(-1); }
-
-    void FlushPacket() {
-        if (PacketFill > 0) Stream.Write(Packet.data(), PacketFill);
-        PacketFill = 0;
+    explicit TTiffLzwEncoderState(TStream& stream) : Stream(stream) {
+        Slots.fill(kEmpty);
+        Filled.reserve(kLastFree);
     }
 
-    void PutByte(uint8_t b) {
-        Packet[static_cast<size_t>(PacketFill++)] = b;
-        if (PacketFill > kPacketSize - 1) FlushPacket();
+    void WriteOut() {
+        if (!Out.empty()) Stream.Write(Out.data(), static_cast<int64_t>(Out.size()));
+        Out.clear();
     }
 
     void Output(int code) {
@@ -55,14 +59,13 @@ struct TTiffLzwEncoderState {
         AccumulatorBits += Width;
         while (AccumulatorBits >= 8) {
             AccumulatorBits -= 8;
-            PutByte(static_cast<uint8_t>(Accumulator >> AccumulatorBits));
+            Out.push_back(static_cast<uint8_t>(Accumulator >> AccumulatorBits));
         }
         if (code == kEndCode) {
             if (AccumulatorBits > 0) {
-                PutByte(static_cast<uint8_t>(Accumulator << (8 - AccumulatorBits)));
+                Out.push_back(static_cast<uint8_t>(Accumulator << (8 - AccumulatorBits)));
                 AccumulatorBits = 0;
             }
-            FlushPacket();
             return;
         }
         if (NextFree > MaxCode - 1 || ClearPending) {
@@ -78,7 +81,9 @@ struct TTiffLzwEncoderState {
     }
 
     void Clear() {
-        ClearHash();
+        for (const uint16_t slot : Filled)
+            Slots[slot] = kEmpty;
+        Filled.clear();
         NextFree = kFirstFree;
         ClearPending = true;
         Output(kClearCode);
@@ -87,35 +92,24 @@ struct TTiffLzwEncoderState {
     void Encode(std::span<const uint8_t> data) {
         int prefix = Prefix;
         for (const uint8_t c : data) {
-            const int32_t key = (static_cast<int32_t>(c) << 12) + prefix;
-            int i = (c << kHashShift) ^ prefix;
-            if (Keys[static_cast<size_t>(i)] == key) {
-                prefix = Codes[static_cast<size_t>(i)];
-                continue;
+            const uint32_t key = (uint32_t{c} << 12) | static_cast<uint32_t>(prefix);
+            uint32_t slot = SlotOf(key);
+            uint32_t held = Slots[slot];
+            while (held != kEmpty && (held >> 12) != key) {
+                slot = (slot + 1) & kSlotMask;
+                held = Slots[slot];
             }
-            if (Keys[static_cast<size_t>(i)] >= 0) {
-                const int step = i == 0 ? 1 : kHashSize - i;
-                bool found = false;
-                do {
-                    i -= step;
-                    if (i < 0) i += kHashSize;
-                    if (Keys[static_cast<size_t>(i)] == key) {
-                        found = true;
-                        break;
-                    }
-                } while (Keys[static_cast<size_t>(i)] > 0);
-                if (found) {
-                    prefix = Codes[static_cast<size_t>(i)];
-                    continue;
-                }
+            if (held != kEmpty) {
+                prefix = static_cast<int>(held & 0xFFF);
+                continue;
             }
             Output(prefix);
             prefix = c;
             if (NextFree > kLastFree) {
                 Clear();
             } else {
-                Codes[static_cast<size_t>(i)] = static_cast<uint16_t>(NextFree++);
-                Keys[static_cast<size_t>(i)] = key;
+                Slots[slot] = key << 12 | static_cast<uint32_t>(NextFree++);
+                Filled.push_back(static_cast<uint16_t>(slot));
             }
         }
         Prefix = prefix;
@@ -127,6 +121,7 @@ void TiffLzwCompress(std::span<const uint8_t> data, TStream& stream, TTiffLzwEnc
         if (state != nullptr) {
             state->Output(state->Prefix);
             state->Output(kEndCode);
+            state->WriteOut();
         }
         delete state;
         state = nullptr;
@@ -139,6 +134,7 @@ void TiffLzwCompress(std::span<const uint8_t> data, TStream& stream, TTiffLzwEnc
         data = data.subspan(1);
     }
     state->Encode(data);
+    state->WriteOut();
 }
 
 } // namespace vellinor

@@ -5,6 +5,7 @@
 #include "io/tiff/BitReversal.h"
 #include "platform/Stream.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -83,6 +84,80 @@ int CountClearCodes(const std::vector<uint8_t>& strip) {
         }
     }
     return clears;
+}
+
+// Greedy LZW by the book: each code is the longest string in the table, the
+// table cleared when the next free code passes 4093. A code is written at
+// the width in force; after it, the width grows once the next free code
+// reaches the width's last value (one code early, the TIFF rule), and a
+// clear code brings it back to 9.
+std::vector<uint8_t> ReferenceCompress(const std::vector<uint8_t>& data) {
+    std::vector<std::pair<int, int>> codes;
+    std::map<std::pair<int, int>, int> table;
+    int nextFree = 258, width = 9;
+    const auto emit = [&](int code) {
+        codes.push_back({code, width});
+        if (code == 256)
+            width = 9;
+        else if (nextFree >= (1 << width) - 1 && width < 12)
+            ++width;
+    };
+    emit(256);
+    int prefix = data[0];
+    for (size_t i = 1; i < data.size(); ++i) {
+        const auto found = table.find({prefix, data[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix);
+        if (nextFree > 4093) {
+            table.clear();
+            nextFree = 258;
+            emit(256);
+        } else {
+            table[{prefix, data[i]}] = nextFree++;
+        }
+        prefix = data[i];
+    }
+    emit(prefix);
+    emit(257);
+    return PackCodes(codes);
+}
+
+TEST(TiffLzw, TheCodesAreTheGreedyOnesWhateverTheData) {
+    std::mt19937 random(11);
+    const struct {
+        const char* name;
+        std::function<uint8_t(size_t)> byte;
+    } cases[] = {
+        {"zeros", [](size_t) { return uint8_t{0}; }},
+        {"random", [&](size_t) { return static_cast<uint8_t>(random()); }},
+        {"few values", [&](size_t) { return static_cast<uint8_t>(random() % 3); }},
+        {"ramps", [](size_t i) { return static_cast<uint8_t>((i / 7) % 251); }},
+        {"differences", [&](size_t) { return static_cast<uint8_t>(random() % 9 - 4); }},
+        // Strings whose hashes meet the pair "0 0" (found again after two
+        // strings that share a slot with it have been added).
+        {"colliding pairs",
+         [](size_t i) {
+             constexpr uint8_t start[] = {16, 1, 0, 0, 32, 2, 0, 0, 0, 0, 48, 3, 0, 0};
+             return i < std::size(start) ? start[i] : static_cast<uint8_t>(i % 5 == 0);
+         }},
+        {"mostly zero differences",
+         [&](size_t) { return static_cast<uint8_t>(random() % 8 == 0 ? random() % 5 - 2 : 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> data(200000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = c.byte(i);
+        // In rows of 1000, as the strip encoder hands them over.
+        std::vector<std::vector<uint8_t>> rows;
+        for (size_t at = 0; at < data.size(); at += 1000)
+            rows.emplace_back(data.begin() + static_cast<ptrdiff_t>(at),
+                              data.begin() + static_cast<ptrdiff_t>(at + 1000));
+        EXPECT_EQ(Compress(rows), ReferenceCompress(data));
+    }
 }
 
 TEST(TiffLzw, KwKwKCodeDecodesToThreeEqualBytes) {
