@@ -26,6 +26,7 @@ int At(const std::vector<int>& list, size_t i, int fallback) {
 bool ChooseJ2kChannels(const opj_image_t& image, const TJ2kHeader& header, TJ2kChannels& channels) {
     channels = TJ2kChannels{};
     channels.Family = header.Family();
+    channels.LabRange = header.LabRange;
     std::vector<int> colors;
     for (OPJ_UINT32 i = 0; i < image.numcomps; ++i) {
         const OPJ_UINT16 mark = image.comps[i].alpha;
@@ -43,6 +44,7 @@ bool ChooseJ2kChannels(const opj_image_t& image, const TJ2kHeader& header, TJ2kC
         channels.Color[0] = At(colors, 0, -1);
         break;
     case TJ2kColorFamily::Rgb:
+    case TJ2kColorFamily::Lab:
         channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 2)};
         break;
     case TJ2kColorFamily::YCbCr:

@@ -18,6 +18,7 @@ struct TJ2kChannels {
     std::array<int, 3> Color{-1, -1, -1};
     int Alpha = -1; // -1: opaque
     bool PremultipliedAlpha = false;
+    TJ2kLabRange LabRange; // CIELab only
 
     int ColorCount() const { return Family == TJ2kColorFamily::Gray ? 1 : 3; }
 };

@@ -117,6 +117,8 @@ TJ2kColorFamily FamilyOfEnumerated(uint32_t colorSpace) {
         return TJ2kColorFamily::YCbCr;
     case 24: // e-sYCC
         return TJ2kColorFamily::ExtendedYcc;
+    case 14: // CIELab
+        return TJ2kColorFamily::Lab;
     default:
         return TJ2kColorFamily::Unsupported;
     }
@@ -136,6 +138,19 @@ void ReadColorSpecification(TStream& stream, const TBox& box, TJ2kHeader& header
     if (method == 1 && box.Length >= 7 && stream.ReadExact(head + 3, 4)) {
         header.HasColorSpecification = true;
         header.SpecifiedFamily = FamilyOfEnumerated(LoadBE32(head + 3));
+        // CIELab's ranges and offsets (then the illuminant), when given.
+        uint8_t lab[24];
+        if (header.SpecifiedFamily == TJ2kColorFamily::Lab && box.Length >= 7 + 28 &&
+            stream.ReadExact(lab, sizeof lab)) {
+            TJ2kLabRange& r = header.LabRange;
+            r.Default = false;
+            r.RangeL = LoadBE32(lab);
+            r.OffsetL = LoadBE32(lab + 4);
+            r.RangeA = LoadBE32(lab + 8);
+            r.OffsetA = LoadBE32(lab + 12);
+            r.RangeB = LoadBE32(lab + 16);
+            r.OffsetB = LoadBE32(lab + 20);
+        }
     } else if ((method == 2 || method == 3) && box.Length >= 3 + 20 &&
                stream.ReadExact(head + 3, 20)) {
         // The profile's colour space signature sits at its byte 16.

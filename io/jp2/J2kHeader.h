@@ -18,9 +18,17 @@ class TStream;
 
 enum class TJ2kContainer : uint8_t { Jp2, CodeStream };
 
-// Grey, RGB, YCbCr and e-sYCC are decoded; Unsupported (CMYK, CIELab, ...) is refused.
-// ExtendedYcc: e-sYCC, converted with its own wider-gamut equations.
-enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, ExtendedYcc, Unsupported };
+// Grey, RGB, YCbCr, e-sYCC and CIELab are decoded; Unsupported (CMYK, ...) is refused.
+// ExtendedYcc: e-sYCC, converted with its own wider-gamut equations; Lab:
+// CIELab, converted to sRGB through colour management.
+enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, ExtendedYcc, Lab, Unsupported };
+
+// How CIELab samples map to L*, a* and b*: the ranges and offsets of the
+// colour box (JPX), or the defaults when it gives none.
+struct TJ2kLabRange {
+    bool Default = true;
+    uint32_t RangeL = 0, OffsetL = 0, RangeA = 0, OffsetA = 0, RangeB = 0, OffsetB = 0;
+};
 
 // Precinct sizes (log2) of a coding style without a precinct partition, by
 // resolution.
@@ -66,6 +74,7 @@ struct TJ2kHeader {
     // JP2 only.
     bool HasColorSpecification = false;
     TJ2kColorFamily SpecifiedFamily = TJ2kColorFamily::Rgb;
+    TJ2kLabRange LabRange;       // for CIELab
     uint32_t PaletteColumns = 0; // 0 without a palette box
     // The ICC profile of a colour specification by profile (method 2 or 3),
     // and the XMP packet of a uuid box before the code stream; empty without.

@@ -6,6 +6,7 @@
 #include "io/TIOProgressRec.h"
 #include "io/jp2/J2kChannels.h"
 #include "io/jp2/J2kCodec.h"
+#include "io/jp2/J2kColorManagement.h"
 #include "io/jp2/J2kDecoder.h"
 #include "io/jp2/J2kHeader.h"
 #include "io/jp2/J2kRows.h"
@@ -89,6 +90,11 @@ void ReadJ2kStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bo
     if (progress.Aborted()) return;
     FillJ2kRows(*image, channels, bitmap, alpha, progress);
     if (alpha != nullptr) alpha->RecheckOpaque();
+    // The samples were in the profile's colours; now they are sRGB, and the
+    // profile, which no longer describes them, is not passed on.
+    if (!progress.Aborted() && params.HasInputIcc() &&
+        ApplyJ2kIccProfile(bitmap, params.GetInputIcc().Raw))
+        params.FreeInputIcc();
 }
 
 } // namespace vellinor

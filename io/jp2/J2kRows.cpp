@@ -2,9 +2,11 @@
 
 #include "image/TIEBitmap.h"
 #include "io/TIOProgressRec.h"
+#include "io/jp2/J2kColorManagement.h"
 #include "io/jp2/YCbCrTables.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace vellinor {
@@ -39,6 +41,16 @@ public:
         if (row == nullptr || fColumns[x] < 0) return 0;
         return J2kSampleTo8(row[fColumns[x]], fComponent->prec, fComponent->sgnd != 0);
     }
+
+    // The sample as an unsigned value of its precision (0 outside).
+    uint32_t Unsigned(const int32_t* row, int x) const {
+        if (row == nullptr || fColumns[x] < 0) return 0;
+        uint32_t value = static_cast<uint32_t>(row[fColumns[x]]);
+        if (fComponent->sgnd != 0) value += uint32_t{1} << (fComponent->prec - 1);
+        const uint32_t top = fComponent->prec >= 32 ? ~0u : (uint32_t{1} << fComponent->prec) - 1;
+        return value & top;
+    }
+    uint32_t Precision() const { return fComponent->prec; }
 
 private:
     // The sample index of reference grid position p in a component whose
@@ -75,6 +87,18 @@ void ExtendedYccToRgb(uint8_t luma, uint8_t blueDifference, uint8_t redDifferenc
     pixel[0] = channel(0.999823f * y + 1.77204f * cb - 0.000008f * cr);
 }
 
+// A row of CIELab samples, through colour management.
+void LabRow(const TSampler (&color)[3], const int32_t* const (&rows)[3], TJ2kLabToRgb& toRgb,
+            int width, uint8_t* row) {
+    std::vector<uint32_t> samples[3];
+    for (int c = 0; c < 3; ++c) {
+        samples[c].resize(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x)
+            samples[c][static_cast<size_t>(x)] = color[c].Unsigned(rows[c], x);
+    }
+    toRgb.Convert(samples[0].data(), samples[1].data(), samples[2].data(), width, row);
+}
+
 } // namespace
 
 uint8_t J2kSampleTo8(int32_t sample, uint32_t precision, bool isSigned) {
@@ -93,6 +117,16 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
     TSampler opacity;
     if (alpha != nullptr && channels.Alpha >= 0) opacity = TSampler(image, channels.Alpha, width);
     const TYCbCrTables& t = YCbCrTables();
+    std::unique_ptr<TJ2kLabToRgb> labToRgb;
+    if (channels.Family == TJ2kColorFamily::Lab) {
+        const uint32_t precision[3] = {color[0].Precision(), color[1].Precision(),
+                                       color[2].Precision()};
+        labToRgb = std::make_unique<TJ2kLabToRgb>(channels.LabRange, precision);
+        if (!labToRgb->Ready()) {
+            progress.Fail("no colour management for the CIELab picture");
+            return;
+        }
+    }
 
     progress.SetUnits(height);
     for (int y = 0; y < height; ++y) {
@@ -107,6 +141,8 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
         } else if (channels.Family == TJ2kColorFamily::Gray) {
             for (int x = 0; x < width; ++x)
                 std::fill_n(row + 3 * x, 3, color[0].At(c0, x));
+        } else if (labToRgb) {
+            LabRow(color, {c0, color[1].Row(y), color[2].Row(y)}, *labToRgb, width, row);
         } else {
             const int32_t* c1 = color[1].Row(y);
             const int32_t* c2 = color[2].Row(y);

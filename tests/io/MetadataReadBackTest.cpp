@@ -25,7 +25,8 @@ void Describe(TIEImageIO& io) {
     p.ExifModel = "Read Back X1";
     p.XmpPacket = kXmp;
     p.IptcInfo.Add(2, 25, {'k', 'e', 'y'});
-    // A profile the JPEG 2000 writer takes: 128 bytes or more, RGB.
+    // A profile the JPEG 2000 writer takes: 128 bytes or more, RGB. It has no
+    // colours to apply, so the reader passes it on as it came.
     std::vector<uint8_t> icc(200, 0);
     icc[0] = 0;
     icc[3] = 200;

@@ -114,6 +114,21 @@ std::vector<uint8_t> AddToJp2Header(const std::vector<uint8_t>& file,
     return result;
 }
 
+std::vector<uint8_t> WithColorBox(const std::vector<uint8_t>& file,
+                                  const std::vector<uint8_t>& content) {
+    const size_t header = FindBox(file, 0, file.size(), "jp2h");
+    const uint32_t headerLength = BE32(&file[header]);
+    const size_t colr = FindBox(file, header + 8, header + headerLength, "colr");
+    const uint32_t oldLength = BE32(&file[colr]);
+    const std::vector<uint8_t> box = MakeBox("colr", content);
+    std::vector<uint8_t> result(file.begin(), file.begin() + static_cast<ptrdiff_t>(colr));
+    result.insert(result.end(), box.begin(), box.end());
+    result.insert(result.end(), file.begin() + static_cast<ptrdiff_t>(colr + oldLength),
+                  file.end());
+    PutBE32(&result[header], headerLength - oldLength + static_cast<uint32_t>(box.size()));
+    return result;
+}
+
 std::vector<uint8_t> WithEnumeratedColorSpace(std::vector<uint8_t> file, uint32_t colorSpace) {
     const size_t header = FindBox(file, 0, file.size(), "jp2h");
     const size_t colr = FindBox(file, header + 8, header + BE32(&file[header]), "colr");

@@ -40,6 +40,10 @@ std::vector<uint8_t> MakeBox(const std::string& type, const std::vector<uint8_t>
 // The JP2 file with `box` appended inside its header box.
 std::vector<uint8_t> AddToJp2Header(const std::vector<uint8_t>& file,
                                     const std::vector<uint8_t>& box);
+// The JP2 file with its colr box's content (method, precedence,
+// approximation, then the method's data) replaced.
+std::vector<uint8_t> WithColorBox(const std::vector<uint8_t>& file,
+                                  const std::vector<uint8_t>& content);
 // The JP2 file with the enumerated colour space of its colr box replaced.
 std::vector<uint8_t> WithEnumeratedColorSpace(std::vector<uint8_t> file, uint32_t colorSpace);
 // The offset of the code stream's first marker `code` (0xFF52 COD, ...), or -1.

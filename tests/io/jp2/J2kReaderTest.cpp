@@ -264,7 +264,6 @@ TEST(J2kReader, RefusedStreamsLeaveTheBitmap) {
         {"code stream cut inside SIZ",
          std::vector<uint8_t>(codeStream.begin(), codeStream.begin() + 20)},
         {"CMYK colour space", WithEnumeratedColorSpace(goodRgb, 12)},
-        {"CIELab colour space", WithEnumeratedColorSpace(goodRgb, 14)},
         {"RGB named for one component", WithEnumeratedColorSpace(good, 16)},
     };
     for (int caseIndex = 0; const TCase& c : cases) {
