@@ -13,26 +13,19 @@ namespace vellinor {
 
 namespace {
 
-// A profile or transform that closes itself.
-struct TProfile {
-    cmsHPROFILE Handle;
-    explicit TProfile(cmsHPROFILE handle) : Handle(handle) {}
-    ~TProfile() {
-        if (Handle != nullptr) cmsCloseProfile(Handle);
+// An lcms2 handle that is released with its owner.
+template <typename THandle, auto Release>
+struct TOwned {
+    THandle Handle;
+    explicit TOwned(THandle handle) : Handle(handle) {}
+    ~TOwned() {
+        if (Handle != nullptr) Release(Handle);
     }
-    TProfile(const TProfile&) = delete;
-    TProfile& operator=(const TProfile&) = delete;
+    TOwned(const TOwned&) = delete;
+    TOwned& operator=(const TOwned&) = delete;
 };
-
-struct TTransform {
-    cmsHTRANSFORM Handle;
-    explicit TTransform(cmsHTRANSFORM handle) : Handle(handle) {}
-    ~TTransform() {
-        if (Handle != nullptr) cmsDeleteTransform(Handle);
-    }
-    TTransform(const TTransform&) = delete;
-    TTransform& operator=(const TTransform&) = delete;
-};
+using TProfile = TOwned<cmsHPROFILE, cmsCloseProfile>;
+using TTransform = TOwned<cmsHTRANSFORM, cmsDeleteTransform>;
 
 // lcms2 reports a damaged profile through its error handler: a bad file's
 // business, told by the false return, not on standard error.

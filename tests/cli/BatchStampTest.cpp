@@ -10,6 +10,7 @@
 #include "image/TIEBitmap.h"
 #include "io/FormatRegistry.h"
 #include "io/TIEImageIO.h"
+#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -108,19 +109,7 @@ TEST_F(BatchStampTest, TenWrittenTwoFailedWithReasonsAndTheHandPlacedMarkWhereIt
 
     // What the stamp changed starts where the hand put the mark's box (its
     // left at half the width, its top a fifth down).
-    TIEImageIO placed, source;
-    placed.LoadFile(files[3].Output);
-    source.LoadFile(files[3].Input);
-    ASSERT_FALSE(placed.AbortFlag || source.AbortFlag);
-    int top = kHeight, left = kWidth;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const TRGB a = placed.IEBitmap()->GetRGB(x, y), b = source.IEBitmap()->GetRGB(x, y);
-            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) {
-                top = std::min(top, y);
-                left = std::min(left, x);
-            }
-        }
+    const auto [left, top] = testing::FirstChange(files[3].Output, files[3].Input);
     EXPECT_GE(left, kWidth / 2 - 2);
     EXPECT_LT(left, kWidth / 2 + kWidth / 10);
     EXPECT_GE(top, kHeight / 5 - 2);
@@ -137,21 +126,11 @@ TEST_F(BatchStampTest, AMarkPlacedByHandIsPlacedWhenTheMarkIsDrawnDirectly) {
     const std::vector<TBatchOutcome> outcomes = TBatchStamper().Run(files, settings);
     ASSERT_TRUE(outcomes[0].Written() && outcomes[1].Written()) << outcomes[1].Text;
     // The first change of each, from the top: the placed one half way down.
-    const auto firstChangedRow = [](const TBatchFile& file) {
-        TIEImageIO out, in;
-        out.LoadFile(file.Output);
-        in.LoadFile(file.Input);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const TRGB a = out.IEBitmap()->GetRGB(x, y), b = in.IEBitmap()->GetRGB(x, y);
-                if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) return y;
-            }
-        return kHeight;
-    };
-    const int placed = firstChangedRow(files[1]);
+    const int placed = testing::FirstChange(files[1].Output, files[1].Input).Top;
     EXPECT_GE(placed, kHeight / 2 - 2);
     EXPECT_LT(placed, kHeight / 2 + kHeight / 10);
-    EXPECT_LT(firstChangedRow(files[0]), kHeight / 2 - 2); // where direct drawing puts it
+    // Where direct drawing puts it.
+    EXPECT_LT(testing::FirstChange(files[0].Output, files[0].Input).Top, kHeight / 2 - 2);
 }
 
 TEST_F(BatchStampTest, ACancelAfterThreeLeavesThreeWholeFiles) {

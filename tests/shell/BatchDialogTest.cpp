@@ -18,6 +18,7 @@
 #include "shell/TImageViewWidget.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/ScratchFolder.h"
 #include "vect/MarkPreview.h"
 #include "vect/REzoreZuDidu.h"
@@ -306,19 +307,8 @@ TEST_F(BatchDialogTest, ADoubleClickOpensThePhotoWithItsMarkAndDraggingStoresIts
     batch.OutputFolder->setText(Q(folder / "out"));
     batch.NamePattern->setCurrentText(QStringLiteral("{name}"));
     ASSERT_TRUE(RunToTheEnd(batch));
-    TIEImageIO stamped, source;
-    stamped.LoadFile((folder / "out" / "photo2.jpg").string());
-    source.LoadFile(In("photo2.jpg").toStdString());
-    ASSERT_FALSE(stamped.AbortFlag || source.AbortFlag);
-    int top = kHeight, left = kWidth;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const TRGB a = stamped.IEBitmap()->GetRGB(x, y), b = source.IEBitmap()->GetRGB(x, y);
-            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 90) {
-                top = std::min(top, y);
-                left = std::min(left, x);
-            }
-        }
+    const auto [left, top] = testing::FirstChange((folder / "out" / "photo2.jpg").string(),
+                                                  In("photo2.jpg").toStdString());
     const int wantLeft = int(placement->first * kWidth), wantTop = int(placement->second * kHeight);
     EXPECT_GE(left, wantLeft - 2);
     EXPECT_LT(left, wantLeft + kWidth / 10);

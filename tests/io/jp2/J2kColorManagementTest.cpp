@@ -36,6 +36,16 @@ std::vector<TFixtureComponent> Colours(int width, int height) {
     return c;
 }
 
+// The profile's bytes; the profile is closed.
+std::vector<uint8_t> Saved(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 // Adobe RGB's primaries with gamma 2.2: far enough from sRGB to move colours.
 std::vector<uint8_t> WideGamutProfile() {
     cmsCIExyY white;
@@ -45,12 +55,7 @@ std::vector<uint8_t> WideGamutProfile() {
     cmsToneCurve* curves[3] = {gamma, gamma, gamma};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(gamma);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return Saved(profile);
 }
 
 // A grey profile of gamma 1.0: its middle greys are far lighter in sRGB.
@@ -58,12 +63,7 @@ std::vector<uint8_t> LinearGrayProfile() {
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), linear);
     cmsFreeToneCurve(linear);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return Saved(profile);
 }
 
 std::vector<uint8_t> BigEndian(std::vector<uint32_t> values) {
@@ -112,45 +112,35 @@ protected:
 };
 
 TEST_F(J2kColorManagementTest, AnIccProfileTurnsTheColoursIntoSrgb) {
-    const int width = 24, height = 16;
-    const std::vector<uint8_t> plain =
-        EncodeFixture(Colours(width, height), width, height, OPJ_CLRSPC_SRGB, true);
-    std::vector<uint8_t> colr = {2, 0, 0};
-    const std::vector<uint8_t> profile = WideGamutProfile();
-    colr.insert(colr.end(), profile.begin(), profile.end());
-    const std::vector<uint8_t> file = WithColorBox(plain, colr);
-
-    TIEBitmap ours, raw, theirs;
-    TIOParamsVals params, rawParams;
-    ASSERT_TRUE(ReadBytes(file, ours, params));
-    ASSERT_TRUE(ReadBytes(plain, raw, rawParams));
-    Oracle(file, theirs);
-    ASSERT_EQ(theirs.Width(), width);
-    EXPECT_LE(LargestDifference(ours, theirs), 1);
-    EXPECT_GE(LargestDifference(ours, raw), 20) << "the profile changed nothing";
-    // The pixels are sRGB now: the profile does not go on with them.
-    EXPECT_FALSE(params.HasInputIcc());
-}
-
-TEST_F(J2kColorManagementTest, AGreyProfileToo) {
-    const int width = 32, height = 4;
     TFixtureComponent gray;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x)
             gray.Samples.push_back(x * 8);
-    const std::vector<uint8_t> plain = EncodeFixture({gray}, width, height, OPJ_CLRSPC_GRAY, true);
-    std::vector<uint8_t> colr = {2, 0, 0};
-    const std::vector<uint8_t> profile = LinearGrayProfile();
-    colr.insert(colr.end(), profile.begin(), profile.end());
-    const std::vector<uint8_t> file = WithColorBox(plain, colr);
-    TIEBitmap ours, raw, theirs;
-    TIOParamsVals params, rawParams;
-    ASSERT_TRUE(ReadBytes(file, ours, params));
-    ASSERT_TRUE(ReadBytes(plain, raw, rawParams));
-    Oracle(file, theirs);
-    ASSERT_EQ(theirs.Width(), width);
-    EXPECT_LE(LargestDifference(ours, theirs), 1);
-    EXPECT_GE(LargestDifference(ours, raw), 20);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> plain;
+        std::vector<uint8_t> profile;
+    } cases[] = {
+        {"wide gamut RGB", EncodeFixture(Colours(24, 16), 24, 16, OPJ_CLRSPC_SRGB, true),
+         WideGamutProfile()},
+        {"linear grey", EncodeFixture({gray}, 32, 4, OPJ_CLRSPC_GRAY, true), LinearGrayProfile()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> colr = {2, 0, 0};
+        colr.insert(colr.end(), c.profile.begin(), c.profile.end());
+        const std::vector<uint8_t> file = WithColorBox(c.plain, colr);
+        TIEBitmap ours, raw, theirs;
+        TIOParamsVals params, rawParams;
+        ASSERT_TRUE(ReadBytes(file, ours, params));
+        ASSERT_TRUE(ReadBytes(c.plain, raw, rawParams));
+        Oracle(file, theirs);
+        ASSERT_EQ(theirs.Width(), ours.Width());
+        EXPECT_LE(LargestDifference(ours, theirs), 1);
+        EXPECT_GE(LargestDifference(ours, raw), 20) << "the profile changed nothing";
+        // The pixels are sRGB now: the profile does not go on with them.
+        EXPECT_FALSE(params.HasInputIcc());
+    }
 }
 
 TEST_F(J2kColorManagementTest, CieLabBecomesSrgbWithTheDefaultAndItsOwnRanges) {
