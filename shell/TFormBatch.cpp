@@ -123,11 +123,7 @@ QWidget* TFormBatch::BuildInput() {
     FileList->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     FileList->setMinimumWidth(260);
     FileList->setUniformItemSizes(true);
-    connect(FileList, &QListWidget::currentItemChanged, this, [this] {
-        fPreviewPhoto.Path.clear();
-        fPreviewReason.clear();
-        UpdatePreview();
-    });
+    connect(FileList, &QListWidget::currentItemChanged, this, [this] { UpdatePreview(); });
     connect(FileList, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { emit AdjustPhoto(PathOf(item)); });
     layout->addWidget(FileList, 1);
@@ -214,6 +210,8 @@ QWidget* TFormBatch::BuildRun() {
     Progress = Named(new QProgressBar, "Progress");
     Progress->setRange(0, 1);
     Progress->setValue(0);
+    Progress->setFormat(QStringLiteral("%v / %m"));
+    Progress->setTextVisible(false); // until a run counts its files
     StartButton = Named(new QPushButton(T(texts::kBatchStart)), "StartButton");
     CancelButton = Named(new QPushButton(T(texts::kCancel)), "CancelButton");
     CancelButton->setEnabled(false);
@@ -375,42 +373,75 @@ void TFormBatch::dropEvent(QDropEvent* event) {
 void TFormBatch::QueueThumbnail(const QString& file) {
     {
         const std::lock_guard guard(fThumbnailLock);
-        fThumbnailQueue.push_back(file);
+        fThumbnailQueue.push_back({file, false});
+    }
+    fThumbnailWake.notify_one();
+}
+
+void TFormBatch::QueuePreviewPhoto(const QString& file) {
+    {
+        const std::lock_guard guard(fThumbnailLock);
+        // Only the last photo selected is still wanted.
+        std::erase_if(fThumbnailQueue, [](const TReadRequest& r) { return r.ForPreview; });
+        fThumbnailQueue.push_front({file, true});
     }
     fThumbnailWake.notify_one();
 }
 
 void TFormBatch::ThumbnailLoop() {
     for (;;) {
-        QString file;
+        TReadRequest request;
         {
             std::unique_lock lock(fThumbnailLock);
             fThumbnailWake.wait(lock,
                                 [this] { return fThumbnailsStop || !fThumbnailQueue.empty(); });
             if (fThumbnailsStop) return;
-            file = fThumbnailQueue.front();
+            request = fThumbnailQueue.front();
             fThumbnailQueue.pop_front();
             fThumbnailReading = true;
         }
-        TPreviewPhoto photo;
-        const std::string why =
-            LoadPreviewPhoto(file.toStdString(), kThumbnailSide, kThumbnailSide, photo);
-        QImage image = why.empty() ? QImageOf(photo.Picture) : QImage();
-        const QString reason = QString::fromStdString(why);
-        // Shown on the dialog's thread; dropped when the dialog is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, file, image, reason] {
-                QListWidgetItem* item = ItemOf(file);
-                if (item == nullptr) return;
-                if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
-                item->setData(kThumbnailRole, !image.isNull());
-                if (!reason.isEmpty()) item->setToolTip(file + QStringLiteral("\n") + reason);
-            },
-            Qt::QueuedConnection);
+        if (request.ForPreview) {
+            ReadPreviewPhoto(request.File);
+        } else {
+            ReadThumbnail(request.File);
+        }
         const std::lock_guard guard(fThumbnailLock);
         fThumbnailReading = false;
     }
+}
+
+void TFormBatch::ReadThumbnail(const QString& file) {
+    TPreviewPhoto photo;
+    const std::string why =
+        LoadPreviewPhoto(file.toStdString(), kThumbnailSide, kThumbnailSide, photo);
+    QImage image = why.empty() ? QImageOf(photo.Picture) : QImage();
+    const QString reason = QString::fromStdString(why);
+    // Shown on the dialog's thread; dropped when the dialog is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, image, reason] {
+            QListWidgetItem* item = ItemOf(file);
+            if (item == nullptr) return;
+            if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
+            item->setData(kThumbnailRole, !image.isNull());
+            if (!reason.isEmpty()) item->setToolTip(file + QStringLiteral("\n") + reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormBatch::ReadPreviewPhoto(const QString& file) {
+    auto photo = std::make_shared<TPreviewPhoto>();
+    const QString reason = QString::fromStdString(
+        LoadPreviewPhoto(file.toStdString(), kPreviewWidth, kPreviewHeight, *photo));
+    QMetaObject::invokeMethod(
+        this,
+        [this, photo, reason] {
+            if (QString::fromStdString(photo->Path) != fPreviewAsked) return;
+            fPreviewPhoto = photo;
+            fPreviewReason = reason;
+            UpdatePreview();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TFormBatch::ThumbnailsPending() {
@@ -463,6 +494,10 @@ void TFormBatch::MarkChanged() {
     fPreviewTimer->start();
 }
 
+bool TFormBatch::PreviewRead() const {
+    return fPreviewPhoto && QString::fromStdString(fPreviewPhoto->Path) == SelectedFile();
+}
+
 void TFormBatch::UpdatePreview() {
     fPreviewTimer->stop();
     const QString file = SelectedFile();
@@ -470,16 +505,19 @@ void TFormBatch::UpdatePreview() {
         Preview->clear();
         return;
     }
-    if (fPreviewPhoto.Path != file.toStdString()) {
-        fPreviewReason = QString::fromStdString(
-            LoadPreviewPhoto(file.toStdString(), kPreviewWidth, kPreviewHeight, fPreviewPhoto));
+    if (!PreviewRead()) {
+        if (fPreviewAsked != file) {
+            fPreviewAsked = file;
+            QueuePreviewPhoto(file);
+        }
+        return; // the last preview stays until this photo is read
     }
     if (!fPreviewReason.isEmpty()) {
         Preview->setText(fPreviewReason);
         return;
     }
     TIEBitmap stamped;
-    StampPreviewPhoto(fPreviewPhoto, MarkSettings(), OverrideOf(file), stamped);
+    StampPreviewPhoto(*fPreviewPhoto, MarkSettings(), OverrideOf(file), stamped);
     Preview->setPixmap(QPixmap::fromImage(QImageOf(stamped)));
 }
 

@@ -76,8 +76,11 @@ public:
     std::optional<TMarkAt> OverrideOf(const QString& file) const;
     // The preview follows a change of the mark (soon, not at every call).
     void MarkChanged();
-    // The preview now.
+    // The preview now, once the selected photo has been read (that happens
+    // on the reading thread: a large photo keeps nothing waiting).
     void UpdatePreview();
+    // The selected photo has been read for the preview.
+    bool PreviewRead() const;
 
     // --- Output and run ---
     // The batch as it would run now; an empty list with why when it cannot.
@@ -155,10 +158,18 @@ private:
     void WriteSettings();
     bool ConfirmReplacingInputs(const std::vector<TBatchFile>& files, bool& mayReplace);
 
-    // Thumbnails are read on a thread of their own, in the order asked.
+    // Thumbnails and the preview's photo are read on a thread of their own:
+    // the preview first, the thumbnails in the order asked.
+    struct TReadRequest {
+        QString File;
+        bool ForPreview = false;
+    };
     void QueueThumbnail(const QString& file);
+    void QueuePreviewPhoto(const QString& file);
     void ThumbnailLoop();
     void StopThumbnails();
+    void ReadThumbnail(const QString& file);
+    void ReadPreviewPhoto(const QString& file);
 
     // The run (TFormBatchRun.cpp).
     void SetRunning(bool running);
@@ -173,9 +184,11 @@ private:
     std::string fSettingsPath;
     std::function<TStampSettings()> fWindowMark;
     QMap<QString, TMarkAt> fOverrides;
-    // The selected photo as read for its preview.
-    TPreviewPhoto fPreviewPhoto;
+    // The selected photo as read for its preview (null until it is), and
+    // the one asked for.
+    std::shared_ptr<TPreviewPhoto> fPreviewPhoto;
     QString fPreviewReason;
+    QString fPreviewAsked;
     QTimer* fPreviewTimer = nullptr;
     // Writer fields the format's options page set, for its format.
     std::vector<std::pair<std::string, std::string>> fFormatParams;
@@ -183,7 +196,7 @@ private:
     std::thread fThumbnailer;
     std::mutex fThumbnailLock;
     std::condition_variable fThumbnailWake;
-    std::deque<QString> fThumbnailQueue;
+    std::deque<TReadRequest> fThumbnailQueue;
     bool fThumbnailReading = false;
     bool fThumbnailsStop = false;
 

@@ -77,6 +77,7 @@ bool TFormBatch::Start() {
     ReportSummary->clear();
     Progress->setRange(0, int(fFiles.size()));
     Progress->setValue(0);
+    Progress->setTextVisible(true);
     SetRunning(true);
     fStarted = std::chrono::steady_clock::now();
     ShowProgressText();
@@ -157,16 +158,15 @@ void TFormBatch::ShowProgressText() {
 
 void TFormBatch::ShowReportLine(size_t index, const TBatchOutcome& outcome) {
     const TBatchFile& file = fFiles[index];
-    QString line;
-    if (outcome.Written()) {
-        line = T(texts::kBatchWritten) + QStringLiteral(": ") + QString::fromStdString(file.Output);
-        if (!outcome.Text.empty())
-            line += QStringLiteral(" (%1)").arg(QString::fromStdString(outcome.Text));
-    } else {
-        line = T(texts::kBatchFailed) + QStringLiteral(": ") + QString::fromStdString(file.Input) +
-               QStringLiteral(": ") + QString::fromStdString(outcome.Text);
-    }
+    // The names; the whole paths in the tooltip.
+    const QString path = QString::fromStdString(outcome.Written() ? file.Output : file.Input);
+    QString line = (outcome.Written() ? T(texts::kBatchWritten) : T(texts::kBatchFailed)) +
+                   QStringLiteral(": ") + QFileInfo(path).fileName();
+    if (!outcome.Text.empty())
+        line += (outcome.Written() ? QStringLiteral(" (%1)") : QStringLiteral(": %1"))
+                    .arg(QString::fromStdString(outcome.Text));
     auto* item = new QListWidgetItem(line, Report);
+    item->setToolTip(path);
     item->setData(Qt::UserRole, int(index));
     if (!outcome.Written()) item->setForeground(Qt::red);
 }

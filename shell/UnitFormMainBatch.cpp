@@ -10,9 +10,27 @@
 #include "vect/CopyrightStamp.h"
 
 #include <QFileInfo>
+#include <QScreen>
 #include <algorithm>
 
 namespace vellinor {
+
+namespace {
+
+// Centred on the window, and wholly on its screen.
+void PlaceOver(QWidget& dialog, const QWidget& window) {
+    dialog.adjustSize();
+    QRect frame(QPoint(), dialog.size());
+    frame.moveCenter(window.geometry().center());
+    const QRect screen = window.screen()->availableGeometry();
+    frame.moveLeft(std::clamp(frame.left(), screen.left(),
+                              std::max(screen.left(), screen.right() - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() - frame.height())));
+    dialog.move(frame.topLeft());
+}
+
+} // namespace
 
 void TFormMain::ButtonBatchClick() {
     if (FormBatch == nullptr) {
@@ -27,7 +45,7 @@ void TFormMain::ButtonBatchClick() {
     // Over the folder the list shows, unless the batch holds photos already.
     if (FormBatch->ListedFiles().isEmpty() && !FileListBox1->Directory().isEmpty())
         FormBatch->SetFolder(FileListBox1->Directory());
-    if (!FormBatch->isVisible()) FormBatch->move(geometry().center() - FormBatch->rect().center());
+    if (!FormBatch->isVisible()) PlaceOver(*FormBatch, *this);
     FormBatch->show();
     FormBatch->raise();
     FormBatch->activateWindow();

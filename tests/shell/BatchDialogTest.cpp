@@ -223,6 +223,8 @@ TEST_F(BatchDialogTest, ThePreviewShowsTheMarkAndFollowsTheWindowAPresetAndAPlac
     form->CheckBoxCopyrightInMargin->setChecked(false);
     TFormBatch& batch = Batch();
     batch.SelectFile(In("photo2.jpg"));
+    // Read on the reading thread, then shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return batch.PreviewRead(); }, 20000));
     TPreviewPhoto plain;
     ASSERT_EQ(LoadPreviewPhoto(In("photo2.jpg").toStdString(), 320, 220, plain), "");
     const QImage unmarked = QImageOf(plain.Picture);
