@@ -21,7 +21,7 @@ namespace {
 bool SavePreset(const TStampOptions& options) {
     try {
         TSettingsFile file(options.SettingsPath);
-        SaveMarkPreset(file, options.SavePreset, options.Settings);
+        SaveMarkPreset(file, options.SavePreset, options.Batch.Settings);
     } catch (const ESettingsWriteError& e) {
         std::fprintf(stderr, "vellinor-cli stamp: cannot save the preset: %s\n", e.what());
         return false;
@@ -53,31 +53,12 @@ private:
     size_t fDone = 0;
 };
 
-// The batch the options describe.
-std::vector<TBatchFile> BatchFiles(const TStampOptions& options) {
-    std::vector<TBatchFile> files;
-    for (const TStampFile& file : options.Files)
-        files.push_back({file.Input, file.Output, std::nullopt});
-    return files;
-}
-
-TBatchSettings BatchSettings(const TStampOptions& options) {
-    TBatchSettings batch;
-    batch.Settings = options.Settings;
-    batch.Params = options.Params;
-    batch.Workers = options.Workers;
-    batch.AllowPartial = options.AllowPartial;
-    batch.Reencode = options.Reencode;
-    return batch;
-}
-
 // Runs every file, a progress line as each is done.
 std::vector<TBatchOutcome> StampAll(const TStampOptions& options) {
-    const std::vector<TBatchFile> files = BatchFiles(options);
-    TProgressLines progress(files.size());
+    TProgressLines progress(options.Files.size());
     TBatchStamper stamper;
-    return stamper.Run(files, BatchSettings(options), [&](size_t i, const TBatchOutcome& outcome) {
-        progress.Report(files[i], outcome);
+    return stamper.Run(options.Files, options.Batch, [&](size_t i, const TBatchOutcome& outcome) {
+        progress.Report(options.Files[i], outcome);
     });
 }
 
@@ -87,7 +68,7 @@ int StampFiles(const TStampOptions& options) {
     InitializeImageIO();
     if (!options.SavePreset.empty() && !SavePreset(options)) return 1;
     if (options.Files.empty()) return 0;
-    if (const std::string why = MakeOutputFolders(BatchFiles(options)); !why.empty()) {
+    if (const std::string why = MakeOutputFolders(options.Files); !why.empty()) {
         std::fprintf(stderr, "vellinor-cli: %s\n", why.c_str());
         return 1;
     }

@@ -58,8 +58,7 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
             options.Files.push_back(
                 {input, BatchOutputPath(input, raw.OutDir, pattern, Lower(extension))});
     }
-    std::vector<TBatchFile> batch;
-    for (const TStampFile& file : options.Files) {
+    for (const TBatchFile& file : options.Files) {
         const std::string extension = fs::path(file.Output).extension().string();
         if (!WritesExtension(extension)) {
             return error = "no writer for " +
@@ -67,9 +66,8 @@ bool PlanOutputs(const TRawOptions& raw, TStampOptions& options, std::string& er
                            " (" + file.Output + "); give --format",
                    false;
         }
-        batch.push_back({file.Input, file.Output, std::nullopt});
     }
-    error = BatchCollision(batch);
+    error = BatchCollision(options.Files);
     return error.empty();
 }
 
@@ -81,7 +79,7 @@ bool ParseParam(const std::string& assignment, TStampOptions& options, std::stri
     const std::string why = SetParamChecked(scratch.Params(), assignment.substr(0, equals),
                                             assignment.substr(equals + 1));
     if (!why.empty()) return error = "cannot set " + assignment + ": " + why, false;
-    options.Params.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+    options.Batch.Params.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
     return true;
 }
 
@@ -194,7 +192,8 @@ bool ApplyPreset(const std::vector<std::string>& args, TStampOptions& options, s
     if (options.SettingsPath.empty()) options.SettingsPath = WindowSettingsFilePath();
     if (preset.empty()) return true;
     const TSettingsFile file(options.SettingsPath);
-    const std::optional<TStampSettings> loaded = LoadMarkPreset(file, preset, options.Settings);
+    const std::optional<TStampSettings> loaded =
+        LoadMarkPreset(file, preset, options.Batch.Settings);
     if (!loaded) {
         std::string known;
         for (const std::string& name : MarkPresetNames(file))
@@ -203,7 +202,7 @@ bool ApplyPreset(const std::vector<std::string>& args, TStampOptions& options, s
                        (known.empty() ? " (it has none)" : " (it has " + known + ")"),
                false;
     }
-    options.Settings = *loaded;
+    options.Batch.Settings = *loaded;
     return true;
 }
 
@@ -223,7 +222,7 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
                                                std::string& error) {
     TStampOptions options;
     TRawOptions raw;
-    TStampSettings& s = options.Settings;
+    TStampSettings& s = options.Batch.Settings;
     if (!ApplyPreset(args, options, error)) return std::nullopt;
     bool onlyInputs = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -275,7 +274,7 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             const long workers = std::strtol(text.c_str(), &end, 10);
             if (text.empty() || *end != 0 || workers < 1 || workers > 256)
                 return error = a + " takes a number of workers from 1 to 256", std::nullopt;
-            options.Workers = static_cast<int>(workers);
+            options.Batch.Workers = static_cast<int>(workers);
         } else if (a == "--frame") {
             s.AddFrame = true;
         } else if (a == "--no-margin") {
@@ -287,9 +286,9 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
         } else if (a == "--direct") {
             s.UseObjects = false;
         } else if (a == "--allow-partial") {
-            options.AllowPartial = true;
+            options.Batch.AllowPartial = true;
         } else if (a == "--reencode") {
-            options.Reencode = true;
+            options.Batch.Reencode = true;
         } else {
             return error = "unknown option " + a, std::nullopt;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The arguments of `vellinor-cli stamp` and the files they name.
 
-#include "view/Stamping.h"
+#include "vect/BatchStamp.h"
 
 #include <optional>
 #include <string>
@@ -10,22 +10,11 @@
 
 namespace vellinor {
 
-struct TStampFile {
-    std::string Input;
-    std::string Output;
-};
-
 struct TStampOptions {
-    std::vector<TStampFile> Files;
-    // What the window's controls would hold (the file path is set per file).
-    TStampSettings Settings;
-    // Writer parameters, applied after loading (Field, value).
-    std::vector<std::pair<std::string, std::string>> Params;
-    int Workers = 0; // 0: one per core
-    // Stamp what a file that ends early held, instead of refusing it.
-    bool AllowPartial = false;
-    // A full encode even where a JPEG's untouched blocks could be kept.
-    bool Reencode = false;
+    std::vector<TBatchFile> Files;
+    // What every file is stamped and saved with: the mark, --set, -j,
+    // --allow-partial, --reencode.
+    TBatchSettings Batch;
     // --save-preset: the settings are saved under this name in SettingsPath.
     std::string SavePreset;
     std::string SettingsPath;

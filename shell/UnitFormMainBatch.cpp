@@ -2,6 +2,7 @@
 // listed folder, and placing one photo's mark by hand, which the batch then
 // uses for that photo.
 
+#include "shell/ScreenPlacement.h"
 #include "shell/TFileListBox.h"
 #include "shell/TFormBatch.h"
 #include "shell/UnitFormMain.h"
@@ -22,12 +23,7 @@ void PlaceOver(QWidget& dialog, const QWidget& window) {
     dialog.adjustSize();
     QRect frame(QPoint(), dialog.size());
     frame.moveCenter(window.geometry().center());
-    const QRect screen = window.screen()->availableGeometry();
-    frame.moveLeft(std::clamp(frame.left(), screen.left(),
-                              std::max(screen.left(), screen.right() - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), screen.top(),
-                             std::max(screen.top(), screen.bottom() - frame.height())));
-    dialog.move(frame.topLeft());
+    dialog.move(KeptWithin(frame, window.screen()->availableGeometry()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "io/TIEImageIO.h"
 #include "platform/SettingsFile.h"
 #include "shell/InterfaceTexts.h"
+#include "shell/ScreenPlacement.h"
 #include "shell/TFileListBox.h"
 #include "shell/TShellTreeView.h"
 #include "shell/UnitFormMain.h"
@@ -272,9 +273,7 @@ void TFormMain::KeepOnScreen() {
     const QSize frame = frameGeometry().size() - geometry().size();
     resize(std::min(width(), room.width() - frame.width()),
            std::min(height(), room.height() - frame.height()));
-    const QRect outer = frameGeometry();
-    move(std::clamp(outer.x(), room.left(), room.right() + 1 - outer.width()),
-         std::clamp(outer.y(), room.top(), room.bottom() + 1 - outer.height()));
+    move(KeptWithin(frameGeometry(), room));
 }
 
 } // namespace vellinor

@@ -22,7 +22,7 @@ struct TBatchFile {
     std::string Output;
     // Where the user placed this photo's mark: its top-left corner as
     // fractions of the upright picture's width and height.
-    std::optional<std::pair<double, double>> MarkAt;
+    std::optional<std::pair<double, double>> MarkAt = std::nullopt;
 };
 
 // What every file of a batch is stamped and saved with.

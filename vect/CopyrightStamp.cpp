@@ -321,11 +321,15 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
 
 std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings) {
     const TIEBitmap& picture = view.CurrentBitmap();
+    return MarkTextFor(settings, view.AttachedIO(), picture.Width(), picture.Height());
+}
+
+std::string MarkTextFor(const TStampSettings& settings, const TIEImageIO* io, int width,
+                        int height) {
     const std::string text = settings.CopyrightText.empty()
                                  ? std::string(stamptexts::kObjectFallbackLine)
                                  : settings.CopyrightText;
-    return FillMarkVariables(text, view.AttachedIO(), settings.FilePath, picture.Width(),
-                             picture.Height());
+    return FillMarkVariables(text, io, settings.FilePath, width, height);
 }
 
 void MergeCopyright(REzoreZuDidu& view, bool antialias) {

@@ -10,6 +10,8 @@
 
 namespace vellinor {
 
+class TIEImageIO;
+
 class REzoreZuDidu;
 
 // "Add Copyright": nothing without a file at settings.FilePath or with an
@@ -38,6 +40,10 @@ void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings);
 // The text as a stamping would write it on the view's picture: the fallback
 // line for an empty text, the variables filled from the picture's file.
 std::string MarkTextOf(REzoreZuDidu& view, const TStampSettings& settings);
+// The same for a picture of width x height that io read from the settings'
+// file (a reduced copy's original, for a preview).
+std::string MarkTextFor(const TStampSettings& settings, const TIEImageIO* io, int width,
+                        int height);
 
 // "Merge": every object is drawn into the picture, then the object with
 // handle 0 (the copyright object of a single stamping) and the logo added

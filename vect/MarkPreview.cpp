@@ -4,7 +4,6 @@
 
 #include "vect/CopyrightStamp.h"
 #include "vect/REzoreZuDidu.h"
-#include "view/MarkText.h"
 #include "view/UprightPicture.h"
 
 #include <algorithm>
@@ -91,11 +90,7 @@ void StampPreviewPhoto(TPreviewPhoto& photo, const TStampSettings& settings,
     preview.Update();
     TStampSettings one = settings;
     one.FilePath = photo.Path;
-    const std::string text = one.CopyrightText.empty()
-                                 ? std::string(stamptexts::kObjectFallbackLine)
-                                 : one.CopyrightText;
-    one.CopyrightText =
-        FillMarkVariables(text, photo.Io.get(), photo.Path, photo.Width, photo.Height);
+    one.CopyrightText = MarkTextFor(one, photo.Io.get(), photo.Width, photo.Height);
     StampPreview(preview, one, photo.Width, photo.Height, markAt);
     preview.CurrentBitmap().HandOver(out);
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <lcms2.h>
-#include <vector>
 
 namespace vellinor {
 
@@ -105,15 +104,18 @@ TJ2kLabToRgb::~TJ2kLabToRgb() {
 
 void TJ2kLabToRgb::Convert(const uint32_t* l, const uint32_t* a, const uint32_t* b, int count,
                            uint8_t* bgr) {
-    std::vector<cmsCIELab> lab(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        lab[static_cast<size_t>(i)] = {fMin[0] + l[i] * fScale[0], fMin[1] + a[i] * fScale[1],
-                                       fMin[2] + b[i] * fScale[2]};
-    std::vector<uint16_t> out(static_cast<size_t>(count) * 3);
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(fTransform), lab.data(), out.data(),
+    const auto n = static_cast<size_t>(count);
+    fLab.resize(3 * n);
+    fRgb.resize(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        fLab[3 * i] = fMin[0] + l[i] * fScale[0];
+        fLab[3 * i + 1] = fMin[1] + a[i] * fScale[1];
+        fLab[3 * i + 2] = fMin[2] + b[i] * fScale[2];
+    }
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(fTransform), fLab.data(), fRgb.data(),
                    static_cast<cmsUInt32Number>(count));
-    for (size_t i = 0; i < out.size(); ++i)
-        bgr[i] = static_cast<uint8_t>(out[i] >> 8);
+    for (size_t i = 0; i < fRgb.size(); ++i)
+        bgr[i] = static_cast<uint8_t>(fRgb[i] >> 8);
 }
 
 } // namespace vellinor

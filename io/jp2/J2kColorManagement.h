@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace vellinor {
 
@@ -38,6 +39,9 @@ public:
 private:
     void* fTransform = nullptr;
     double fMin[3] = {}, fScale[3] = {};
+    // A row's L*a*b* values and 16-bit colours, kept from row to row.
+    std::vector<double> fLab;
+    std::vector<uint16_t> fRgb;
 };
 
 } // namespace vellinor

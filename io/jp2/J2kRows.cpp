@@ -87,10 +87,10 @@ void ExtendedYccToRgb(uint8_t luma, uint8_t blueDifference, uint8_t redDifferenc
     pixel[0] = channel(0.999823f * y + 1.77204f * cb - 0.000008f * cr);
 }
 
-// A row of CIELab samples, through colour management.
+// A row of CIELab samples, through colour management; samples is scratch
+// for the three components' values.
 void LabRow(const TSampler (&color)[3], const int32_t* const (&rows)[3], TJ2kLabToRgb& toRgb,
-            int width, uint8_t* row) {
-    std::vector<uint32_t> samples[3];
+            std::vector<uint32_t> (&samples)[3], int width, uint8_t* row) {
     for (int c = 0; c < 3; ++c) {
         samples[c].resize(static_cast<size_t>(width));
         for (int x = 0; x < width; ++x)
@@ -118,6 +118,7 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
     if (alpha != nullptr && channels.Alpha >= 0) opacity = TSampler(image, channels.Alpha, width);
     const TYCbCrTables& t = YCbCrTables();
     std::unique_ptr<TJ2kLabToRgb> labToRgb;
+    std::vector<uint32_t> labSamples[3];
     if (channels.Family == TJ2kColorFamily::Lab) {
         const uint32_t precision[3] = {color[0].Precision(), color[1].Precision(),
                                        color[2].Precision()};
@@ -142,7 +143,8 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
             for (int x = 0; x < width; ++x)
                 std::fill_n(row + 3 * x, 3, color[0].At(c0, x));
         } else if (labToRgb) {
-            LabRow(color, {c0, color[1].Row(y), color[2].Row(y)}, *labToRgb, width, row);
+            LabRow(color, {c0, color[1].Row(y), color[2].Row(y)}, *labToRgb, labSamples, width,
+                   row);
         } else {
             const int32_t* c1 = color[1].Row(y);
             const int32_t* c2 = color[2].Row(y);

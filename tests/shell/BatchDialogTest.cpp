@@ -340,6 +340,9 @@ TEST_F(BatchDialogTest, ARunShowsProgressWritesThePlannedNamesAndReportsFailures
         << progressTexts.first().toStdString();
     EXPECT_TRUE(progressTexts.first().contains(UiText(texts::kBatchTimeLeft).section('%', 0, 0)))
         << progressTexts.first().toStdString();
+    // ... and the file in progress.
+    EXPECT_TRUE(progressTexts.first().contains(UiText(texts::kBatchCurrent).section('%', 0, 0)))
+        << progressTexts.first().toStdString();
 
     EXPECT_EQ(
         Names(folder / "out"),

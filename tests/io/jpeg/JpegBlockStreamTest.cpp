@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,28 @@ void Decode(const std::vector<uint8_t>& bytes, TIEBitmap& picture) {
     picture.ConvertTo(ie24RGB);
 }
 
+// A case's file and the reader's picture of it, made once for every test.
+struct TSource {
+    TCase Case;
+    std::vector<uint8_t> Bytes;
+    TIEBitmap Full;
+};
+
+const std::vector<std::unique_ptr<TSource>>& Sources() {
+    static const std::vector<std::unique_ptr<TSource>> sources = [] {
+        std::vector<std::unique_ptr<TSource>> made;
+        for (const TCase& c : Cases()) {
+            auto source = std::make_unique<TSource>();
+            source->Case = c;
+            source->Bytes = MakeJpeg(c.Spec);
+            Decode(source->Bytes, source->Full);
+            made.push_back(std::move(source));
+        }
+        return made;
+    }();
+    return sources;
+}
+
 // A red bar across rows [top, top + 30) of a band whose first row is at
 // bandTop, from column 100 to 399.
 void DrawBar(TIEBitmap& band, int bandTop, int top) {
@@ -84,11 +107,11 @@ bool StampBar(const std::vector<uint8_t>& bytes, TJpegBlockStream& stream, TMemo
 }
 
 TEST(JpegBlockStream, DecodedRowsAreTheReadersRows) {
-    for (const TCase& c : Cases()) {
-        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
+    for (const auto& source : Sources()) {
+        const TCase& c = source->Case;
+        const std::vector<uint8_t>& bytes = source->Bytes;
         ASSERT_FALSE(bytes.empty()) << c.Name;
-        TIEBitmap full;
-        Decode(bytes, full);
+        TIEBitmap& full = source->Full;
         for (auto [top, bottom] : {std::pair{0, 40}, {37, 200}, {650, 701}}) {
             SCOPED_TRACE(std::string(c.Name) + ", rows " + std::to_string(top) + " to " +
                          std::to_string(bottom));
@@ -112,11 +135,11 @@ TEST(JpegBlockStream, DecodedRowsAreTheReadersRows) {
 }
 
 TEST(JpegBlockStream, ABandPatchedThroughTheRingWritesWhatTheWholePicturePatchWrites) {
-    for (const TCase& c : Cases()) {
+    for (const auto& source : Sources()) {
+        const TCase& c = source->Case;
         SCOPED_TRACE(c.Name);
-        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
-        TIEBitmap full;
-        Decode(bytes, full);
+        const std::vector<uint8_t>& bytes = source->Bytes;
+        TIEBitmap& full = source->Full;
         TIEBitmap stampedFull;
         stampedFull.CopyFrom(full);
         DrawBar(stampedFull, 0, 610);
@@ -135,11 +158,11 @@ TEST(JpegBlockStream, ABandPatchedThroughTheRingWritesWhatTheWholePicturePatchWr
 }
 
 TEST(JpegBlockStream, ThePatchedFileShowsTheBarAndNothingElseChanged) {
-    for (const TCase& c : Cases()) {
+    for (const auto& source : Sources()) {
+        const TCase& c = source->Case;
         SCOPED_TRACE(c.Name);
-        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
-        TIEBitmap full;
-        Decode(bytes, full);
+        const std::vector<uint8_t>& bytes = source->Bytes;
+        TIEBitmap& full = source->Full;
         TMemoryStream out;
         TJpegBlockStream stream;
         ASSERT_TRUE(StampBar(bytes, stream, out)) << stream.Reason();
@@ -173,11 +196,11 @@ TEST(JpegBlockStream, ThePatchedFileShowsTheBarAndNothingElseChanged) {
 }
 
 TEST(JpegBlockStream, TheDcPictureIsThePictureAtAnEighth) {
-    for (const TCase& c : Cases()) {
+    for (const auto& source : Sources()) {
+        const TCase& c = source->Case;
         SCOPED_TRACE(c.Name);
-        const std::vector<uint8_t> bytes = MakeJpeg(c.Spec);
-        TIEBitmap full;
-        Decode(bytes, full);
+        const std::vector<uint8_t>& bytes = source->Bytes;
+        TIEBitmap& full = source->Full;
         TMemoryStream out;
         TJpegBlockStream stream;
         ASSERT_TRUE(stream.Open(bytes, out));
