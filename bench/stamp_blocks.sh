@@ -29,7 +29,6 @@ vips_cmd=(vips copy "$work/in.jpg" "$work/vips.jpg[Q=92]")
 jpegtran_cmd=(jpegtran -copy all -outfile "$work/jpegtran.jpg" "$work/in.jpg")
 
 source "$root/bench/timing.sh"
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ours=() vipses=() jpegtrans=()
 for ((i = 0; i < runs; i++)); do
   ours+=("$(seconds "${ours_cmd[@]}")")

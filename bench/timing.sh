@@ -11,3 +11,6 @@ seconds() {
 
 # The smallest of the numbers given.
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -16,7 +16,7 @@ Commands:
   convert IN OUT [--set Field=value ...] [--allow-partial] [--reencode]
                   read IN and save it in the format OUT's extension names
   decode IN OUT.pam [--allow-partial]
-                  read IN and write its first picture as PAM (RGB_ALPHA, 8 bits)
+                  read IN and write its first picture as 8-bit PAM
   info IN         the reading's parameters record, one "Field: value" a line
   detect IN       the format IN's content shows: its number and description
   formats [--corpus | --fuzz-seeds]
@@ -49,7 +49,8 @@ A setting a writer cannot honour is named with what was written instead.
 inline constexpr const char* kDecodeHelp =
     R"(usage: vellinor-cli decode IN OUT.pam [--allow-partial]
 
-Reads IN and writes its first picture as PAM (TUPLTYPE RGB_ALPHA, 8 bits per sample).
+Reads IN and writes its first picture as PAM, 8 bits per sample: TUPLTYPE RGB_ALPHA
+when it has an alpha channel, else RGB.
   --allow-partial    write what a file that ends early held (default: refuse it)
 )";
 

@@ -1,5 +1,5 @@
 // vellinor-cli: the image library from the command line.
-//   decode IN OUT.pam          load IN, write frame 0 as PAM (RGB_ALPHA, 8 bits)
+//   decode IN OUT.pam          load IN, write frame 0 as 8-bit PAM
 //   convert IN OUT [--set F=V ...]
 //                              load IN, set parameters, save by OUT's extension
 //   info IN                    the parameters record after loading IN

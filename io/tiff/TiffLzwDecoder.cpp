@@ -1,7 +1,8 @@
-// TIFF LZW decoding. Every dictionary string is held whole: strings of up to
-// 8 bytes inside the entry, longer ones in one arena that the clear code
-// empties, so a code is written out by one copy. A new entry is always the
-// previous code's output plus one byte, which is where it is copied from.
+// TIFF LZW decoding. Every dictionary string is a run of bytes already
+// decoded, so an entry is only where that run lies and how long it is, and a
+// code is written out by copying its run forward. A new entry is always the
+// previous code's output plus the byte that followed it. The output keeps
+// every byte since the last clear code, which the entries point into.
 // Strips in the LZW of TIFF before 6.0 (codes least significant bit first,
 // the width growing when the table fills) are told by their first code and
 // read too, as libtiff reads them.
@@ -23,15 +24,38 @@ constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kFirstFree = 258;
 constexpr int kTableSize = 4097;
-constexpr int kLongestString = kTableSize;
-// Bytes written past an inline string's end by its 8-byte copy.
-constexpr size_t kSlack = 8;
+constexpr size_t kLongestString = kTableSize;
+// Strings are copied 16 bytes at a time: up to 15 bytes are read past a
+// string's end and written past its copy's end.
+constexpr size_t kChunk = 16;
+constexpr size_t kSlack = kChunk;
+
+// The one-byte strings of the literal codes, with room for a chunk's read.
+struct TLiterals {
+    std::array<uint8_t, 256 + kChunk> Bytes{};
+    constexpr TLiterals() {
+        for (size_t c = 0; c < 256; ++c)
+            Bytes[c] = static_cast<uint8_t>(c);
+    }
+};
+constexpr TLiterals kLiterals;
 
 struct TEntry {
-    uint8_t Inline[8];
-    uint32_t Offset; // into the arena, for strings longer than 8 bytes
+    const uint8_t* String;
     uint32_t Length;
 };
+
+// Copies length bytes that end at or before `to` (the runs never overlap
+// their copy), by whole chunks.
+inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length) {
+    size_t done = 0;
+    do {
+        uint8_t chunk[kChunk];
+        std::memcpy(chunk, from + done, kChunk);
+        std::memcpy(to + done, chunk, kChunk);
+        done += kChunk;
+    } while (done < length);
+}
 
 } // namespace
 
@@ -40,17 +64,15 @@ struct TTiffLzwDecoderState {
     std::vector<uint8_t> Reversed; // the strip bit-reversed, for fill order 2
     bool OldStyle = false;
     size_t BytePos = 0;
-    uint64_t Bits = 0; // next bits, most significant first
+    uint64_t Bits = 0; // next bits: most significant first, or least in the old style
     int BitCount = 0;
 
     int Width = 9;
     int NextFree = kFirstFree;
     int Previous = -1;
     size_t PreviousStart = 0; // where the previous code's string was written
+    size_t ClearStart = 0;    // where the output began after the last clear code
     std::array<TEntry, kTableSize> Table{};
-    std::unique_ptr<uint8_t[]> Arena;
-    size_t ArenaUsed = 0;
-    size_t ArenaSize = 0;
 
     // Decoded bytes; not zeroed, every byte handed out is written first.
     std::unique_ptr<uint8_t[]> Output;
@@ -72,8 +94,7 @@ struct TTiffLzwDecoderState {
         // A clear code least significant bit first begins 00 and then an odd byte.
         OldStyle = Data.size() >= 2 && Data[0] == 0 && (Data[1] & 1) != 0;
         for (int c = 0; c < 256; ++c) {
-            Table[static_cast<size_t>(c)].Inline[0] = static_cast<uint8_t>(c);
-            Table[static_cast<size_t>(c)].Length = 1;
+            Table[static_cast<size_t>(c)] = {kLiterals.Bytes.data() + c, 1};
         }
         // 50 rows, and always room for a row plus the longest string twice.
         const size_t rows = static_cast<size_t>(rowLength) * 50;
@@ -81,162 +102,182 @@ struct TTiffLzwDecoderState {
         Reserve(std::max(rows, least) + kSlack);
     }
 
+    // Moves the entries' strings along with the bytes they point into.
+    void RebaseEntries(const uint8_t* oldBase, const uint8_t* newBase) {
+        for (int code = kFirstFree; code < NextFree; ++code) {
+            TEntry& e = Table[static_cast<size_t>(code)];
+            e.String = newBase + (e.String - oldBase);
+        }
+    }
+
     // Grows the buffer to at least size bytes, keeping what it holds.
     void Reserve(size_t size) {
         if (size <= Capacity) return;
         auto grown = std::make_unique_for_overwrite<uint8_t[]>(size);
         if (Fill > 0) std::memcpy(grown.get(), Output.get(), Fill);
+        RebaseEntries(Output.get(), grown.get());
         Output = std::move(grown);
         Capacity = size;
     }
 
-    // The next code, or -1 when fewer bits than a code are left.
-    int NextCode() {
-        if (OldStyle) return NextCodeLeastSignificantFirst();
-        if (BitCount < Width) {
-            if (BytePos + 8 <= Data.size()) {
-                uint64_t word;
-                std::memcpy(&word, Data.data() + BytePos, 8);
-                word = __builtin_bswap64(word);
-                Bits |= word >> BitCount;
-                BytePos += static_cast<size_t>((63 - BitCount) >> 3);
-                BitCount |= 56;
-            } else {
-                while (BitCount <= 56 && BytePos < Data.size()) {
-                    Bits |= static_cast<uint64_t>(Data[BytePos++]) << (56 - BitCount);
-                    BitCount += 8;
-                }
-                if (BitCount < Width) return -1;
-            }
-        }
-        const int code = static_cast<int>(Bits >> (64 - Width));
-        Bits <<= Width;
-        BitCount -= Width;
-        return code;
-    }
-
-    int NextCodeLeastSignificantFirst() {
-        while (BitCount < Width && BytePos < Data.size()) {
-            Bits |= static_cast<uint64_t>(Data[BytePos++]) << BitCount;
-            BitCount += 8;
-        }
-        if (BitCount < Width) return -1;
-        const int code = static_cast<int>(Bits & ((uint64_t{1} << Width) - 1));
-        Bits >>= Width;
-        BitCount -= Width;
-        return code;
-    }
-
-    void Clear() {
-        NextFree = kFirstFree;
-        Width = 9;
-        ArenaUsed = 0;
-    }
-
-    const uint8_t* StringOf(const TEntry& e) const {
-        return e.Length <= 8 ? e.Inline : Arena.get() + e.Offset;
-    }
-
-    // Writes the string of code at Fill.
-    void Emit(int code) {
-        const TEntry& e = Table[static_cast<size_t>(code)];
-        uint8_t* out = Output.get() + Fill;
-        if (e.Length <= 8) {
-            std::memcpy(out, e.Inline, 8);
-        } else {
-            std::memcpy(out, Arena.get() + e.Offset, e.Length);
-        }
-        PreviousStart = Fill;
-        Fill += e.Length;
-    }
-
-    // The new entry: the previous string and the byte that followed it.
-    bool AddEntry(size_t start, uint32_t length) {
-        if (NextFree >= kTableSize) return false;
-        TEntry& e = Table[static_cast<size_t>(NextFree)];
-        e.Length = length;
-        const uint8_t* from = Output.get() + start;
-        if (length <= 8) {
-            std::memcpy(e.Inline, from, 8);
-        } else {
-            if (ArenaUsed + length > ArenaSize) {
-                const size_t size = std::max<size_t>(ArenaSize * 2, ArenaUsed + length + 65536);
-                auto grown = std::make_unique<uint8_t[]>(size);
-                if (ArenaUsed > 0) std::memcpy(grown.get(), Arena.get(), ArenaUsed);
-                Arena = std::move(grown);
-                ArenaSize = size;
-            }
-            e.Offset = static_cast<uint32_t>(ArenaUsed);
-            std::memcpy(Arena.get() + ArenaUsed, from, length);
-            ArenaUsed += length;
-        }
-        ++NextFree;
-        const int early = OldStyle ? 0 : 1; // the current style grows one code early
-        if (NextFree == 512 - early) Width = 10;
-        if (NextFree == 1024 - early) Width = 11;
-        if (NextFree == 2048 - early) Width = 12;
-        return true;
-    }
-
-    // Keeps the bytes not handed out and the previous string, at the start.
+    // Drops the bytes that are handed out and that no entry needs.
     void Compact() {
-        const size_t keep = std::min(Start, PreviousStart);
+        const size_t keep = std::min({Start, PreviousStart, ClearStart});
         if (keep == 0) return;
         std::memmove(Output.get(), Output.get() + keep, Fill - keep);
+        RebaseEntries(Output.get() + keep, Output.get());
         Fill -= keep;
         Start -= keep;
         PreviousStart -= keep;
+        ClearStart -= keep;
     }
 
     // Decodes until at least `wanted` bytes wait after Start and the buffer is
     // well used, or the data ends.
     void Decode(size_t wanted) {
-        const size_t limit = Capacity - kSlack - kLongestString;
-        while (!Ended && !Error && (Fill - Start < wanted || Fill < limit / 2)) {
-            if (Fill > limit) break;
-            int code = NextCode();
-            if (code < 0 || code == kEndCode) {
-                Ended = true;
-                break;
-            }
-            if (code == kClearCode) {
-                Clear();
-                Previous = -1;
-                continue;
-            }
-            if (Previous < 0) {
-                // Only a literal may follow a clear code (or start a strip).
-                if (code >= 256) {
-                    Error = true;
-                    break;
-                }
-                Emit(code);
-                Previous = code;
-                continue;
-            }
-            const size_t previousStart = PreviousStart;
-            const uint32_t previousLength = Table[static_cast<size_t>(Previous)].Length;
-            if (code < NextFree) {
-                Emit(code);
-            } else if (code == NextFree) {
-                // KwKwK: the previous string and its own first byte.
-                uint8_t* out = Output.get() + Fill;
-                std::memmove(out, Output.get() + previousStart, previousLength);
-                out[previousLength] = Output[previousStart];
-                PreviousStart = Fill;
-                Fill += previousLength + 1;
-            } else {
-                Error = true;
-                break;
-            }
-            if (!AddEntry(previousStart, previousLength + 1)) {
-                Error = true;
-                break;
-            }
-            Previous = code;
+        if (OldStyle) {
+            DecodeCodes<true>(wanted);
+        } else {
+            DecodeCodes<false>(wanted);
         }
     }
+
+    template <bool kOldStyle>
+    void DecodeCodes(size_t wanted);
 };
+
+// The hot loop keeps the bit reader and the output position in locals: byte
+// stores could alias the state's members and would force them to memory.
+template <bool kOldStyle>
+void TTiffLzwDecoderState::DecodeCodes(size_t wanted) {
+    const uint8_t* const data = Data.data();
+    const size_t size = Data.size();
+    size_t bytePos = BytePos;
+    uint64_t bits = Bits;
+    int bitCount = BitCount;
+    int width = Width;
+    int nextFree = NextFree;
+    int previous = Previous;
+    size_t previousStart = PreviousStart;
+    size_t fill = Fill;
+    // The width grows when the next free code reaches this (one code early,
+    // but for the old style).
+    auto growAt = [](int w) { return (1 << w) - (kOldStyle ? 0 : 1); };
+    int widthGrowsAt = growAt(width);
+
+    // The next code, or -1 when fewer bits than a code are left.
+    auto nextCode = [&]() -> int {
+        if (bitCount < width) {
+            if (bytePos + 8 <= size) {
+                uint64_t word;
+                std::memcpy(&word, data + bytePos, 8);
+                if constexpr (kOldStyle) {
+                    bits |= word << bitCount;
+                } else {
+                    bits |= __builtin_bswap64(word) >> bitCount;
+                }
+                bytePos += static_cast<size_t>((63 - bitCount) >> 3);
+                bitCount |= 56;
+            } else {
+                while (bitCount <= 56 && bytePos < size) {
+                    const uint64_t byte = data[bytePos++];
+                    bits |= kOldStyle ? byte << bitCount : byte << (56 - bitCount);
+                    bitCount += 8;
+                }
+                if (bitCount < width) return -1;
+            }
+        }
+        int code;
+        if constexpr (kOldStyle) {
+            code = static_cast<int>(bits & ((uint64_t{1} << width) - 1));
+            bits >>= width;
+        } else {
+            code = static_cast<int>(bits >> (64 - width));
+            bits <<= width;
+        }
+        bitCount -= width;
+        return code;
+    };
+
+    for (;;) {
+        const size_t limit = Capacity - kSlack - kLongestString;
+        if (fill > limit) {
+            if (fill - Start >= wanted) break;
+            // The bytes since the last clear fill the buffer: it grows.
+            NextFree = nextFree;
+            PreviousStart = previousStart;
+            Fill = fill;
+            Compact();
+            Reserve(Capacity * 2);
+            previousStart = PreviousStart;
+            fill = Fill;
+            continue;
+        }
+        if (fill - Start >= wanted && fill >= limit / 2) break;
+        const int code = nextCode();
+        if (code < 0 || code == kEndCode) {
+            Ended = true;
+            break;
+        }
+        uint8_t* const output = Output.get();
+        if (code == kClearCode) {
+            nextFree = kFirstFree;
+            width = 9;
+            widthGrowsAt = growAt(width);
+            ClearStart = fill;
+            previous = -1;
+            continue;
+        }
+        if (previous < 0) {
+            // Only a literal may follow a clear code (or start a strip).
+            if (code >= 256) {
+                Error = true;
+                break;
+            }
+            output[fill] = static_cast<uint8_t>(code);
+            previousStart = fill;
+            fill += 1;
+            previous = code;
+            continue;
+        }
+        const uint32_t previousLength = Table[static_cast<size_t>(previous)].Length;
+        uint32_t length;
+        if (code < nextFree) {
+            const TEntry& e = Table[static_cast<size_t>(code)];
+            length = e.Length;
+            CopyString(output + fill, e.String, length);
+        } else if (code == nextFree) {
+            // KwKwK: the previous string and its own first byte.
+            length = previousLength + 1;
+            CopyString(output + fill, output + previousStart, previousLength);
+            output[fill + previousLength] = output[previousStart];
+        } else {
+            Error = true;
+            break;
+        }
+        if (nextFree >= kTableSize) {
+            Error = true; // the table is full and no clear code came
+            break;
+        }
+        Table[static_cast<size_t>(nextFree)] = {output + previousStart, previousLength + 1};
+        ++nextFree;
+        if (nextFree == widthGrowsAt && width < 12) {
+            ++width;
+            widthGrowsAt = growAt(width);
+        }
+        previousStart = fill;
+        fill += length;
+        previous = code;
+    }
+    BytePos = bytePos;
+    Bits = bits;
+    BitCount = bitCount;
+    Width = width;
+    NextFree = nextFree;
+    Previous = previous;
+    PreviousStart = previousStart;
+    Fill = fill;
+}
 
 const uint8_t* TiffLzwDecompress(std::span<const uint8_t> data, int rowLength,
                                  TTiffLzwDecoderState*& state, int fillOrder) {

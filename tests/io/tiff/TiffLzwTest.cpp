@@ -192,6 +192,27 @@ TEST(TiffLzw, RunsAndShortRowsRoundTrip) {
     EXPECT_EQ(Decompress(strip, 7, 300), rows);
 }
 
+TEST(TiffLzw, StringsFromFarBackInTheStripAreCopiedWhole) {
+    // A run of about 2 MB builds strings of up to 2000 bytes; after other
+    // bytes, runs of 1500 and 1999 bytes are single codes that point back to
+    // the run's start, far past what a few rows of 5 bytes need kept.
+    std::vector<uint8_t> bytes(2000 * 2001 / 2, 'A');
+    std::mt19937 random(11);
+    for (int i = 0; i < 1000; ++i)
+        bytes.push_back(static_cast<uint8_t>('B' + random() % 100));
+    bytes.insert(bytes.end(), 1500, 'A');
+    bytes.push_back('C');
+    bytes.insert(bytes.end(), 1999, 'A');
+    bytes.resize((bytes.size() + 4) / 5 * 5, 'D');
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t i = 0; i < bytes.size(); i += 5)
+        rows.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(i + 5));
+    const auto strip = Compress(rows);
+    ASSERT_EQ(CountClearCodes(strip), 1); // the table is never emptied
+    EXPECT_EQ(Decompress(strip, 5, static_cast<int>(rows.size())), rows);
+}
+
 // The LZW of TIFF before 6.0: codes least significant bit first, the width
 // growing only when the table has filled its range (no early change).
 std::vector<uint8_t> CompressOldStyle(const std::vector<uint8_t>& bytes) {
