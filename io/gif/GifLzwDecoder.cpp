@@ -57,6 +57,8 @@ public:
     bool Decode(TCodeReader& codes);
     // Pixels written.
     size_t Written() const { return std::min<uint64_t>(fPosition, fOut.size()); }
+    // Pixels the codes stood for, those beyond the buffer included.
+    uint64_t Decoded() const { return fPosition; }
 
 private:
     void Reset() {
@@ -167,14 +169,14 @@ void Deinterlace(std::span<uint8_t> pixels, int width, int height) {
 
 } // namespace
 
-void GifLzwDecompress(TStream& stream, int height, int width, std::span<uint8_t> out,
-                      bool interlaced) {
+TGifLzwOutcome GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
+                            bool interlaced) {
     const int64_t start = stream.Position();
     uint8_t minCodeSize = 0;
     if (!stream.ReadExact(&minCodeSize, 1) || minCodeSize < kGifMinCodeSizeMin ||
         minCodeSize > kGifMinCodeSizeMax) {
         stream.Seek(start, TSeekOrigin::soBeginning);
-        return;
+        return {};
     }
     const uint64_t pixels =
         width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
@@ -184,18 +186,24 @@ void GifLzwDecompress(TStream& stream, int height, int width, std::span<uint8_t>
     ReadGifSubBlocks(stream, data);
     if (data.empty()) {
         std::fill(image.begin(), image.end(), 0);
-        return;
+        return {true, 0};
     }
     data.resize(data.size() + kReadSlack, 0);
     TCodeReader codes(data);
     auto decoder = std::make_unique<TLzwDecoder>(minCodeSize, image);
     if (!decoder->Decode(codes)) {
         stream.Seek(start, TSeekOrigin::soBeginning);
-        return;
+        return {};
     }
     // Pixels the data did not reach.
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(decoder->Written()), image.end(), 0);
     if (interlaced && image.size() == pixels) Deinterlace(image, width, height);
+    return {true, decoder->Decoded()};
+}
+
+void GifLzwDecompress(TStream& stream, int height, int width, std::span<uint8_t> out,
+                      bool interlaced) {
+    GifLzwDecode(stream, height, width, out, interlaced);
 }
 
 } // namespace vellinor

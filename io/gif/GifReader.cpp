@@ -8,6 +8,7 @@
 #include "io/TIOProgressRec.h"
 #include "io/gif/GifCodec.h"
 #include "io/gif/GifColorTable.h"
+#include "io/gif/GifLzw.h"
 #include "io/gif/GifSubBlocks.h"
 #include "platform/Stream.h"
 
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,18 +250,29 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
         return false;
     }
     const int64_t start = fStream.Position();
-    decompress(fStream, descriptor.Height, descriptor.Width, indexes, descriptor.Interlaced);
+    // The pixels the codes stood for, where the decoder tells.
+    std::optional<uint64_t> reached;
+    if (decompress == &GifLzwDecompress) {
+        reached = GifLzwDecode(fStream, descriptor.Height, descriptor.Width, indexes,
+                               descriptor.Interlaced)
+                      .Pixels;
+    } else {
+        decompress(fStream, descriptor.Height, descriptor.Width, indexes, descriptor.Interlaced);
+    }
     if (fStream.Position() == start) {
         indexes = {};
         fProgress.Fail("the GIF image data are damaged (a bad LZW code or code size)");
         return false;
     }
     // Data that end before their terminator leave the rest of the picture in
-    // colour 0: the user must know.
+    // colour 0: the user must know. Unless the codes reached every pixel: a
+    // file that ends after whole data, without terminator or trailer, lost
+    // nothing.
     const int64_t after = fStream.Position();
     fStream.Seek(start + 1, TSeekOrigin::soBeginning);
-    if (SubBlocksEndBeforeTheData(fStream)) fProgress.Truncated(0, 0);
+    const bool cut = SubBlocksEndBeforeTheData(fStream);
     fStream.Seek(after, TSeekOrigin::soBeginning);
+    if (cut && !(reached && *reached >= indexes.size())) fProgress.Truncated(0, 0);
     return true;
 }
 

@@ -30,6 +30,8 @@ protected:
         abort = false;
         TIOProgressRec progress;
         progress.AbortFlagRef = &abort;
+        warning.clear();
+        progress.WarningRef = &warning;
         progress.ProgressProc = [this](void*, int percent) { reported.push_back(percent); };
         reported.clear();
         mask.reset();
@@ -43,6 +45,7 @@ protected:
     std::unique_ptr<TIEMask> mask;
     int frameCount = -1;
     bool abort = false;
+    std::string warning;
     std::vector<int> reported;
 };
 
@@ -225,6 +228,22 @@ TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
         ASSERT_FALSE(Read(bytes));
         EXPECT_EQ(bitmap.GetRGB(1, 0), kGreen);
         EXPECT_EQ(bitmap.GetRGB(199, 199), kBlack);
+        EXPECT_EQ(warning, "truncated: the file ends before its picture does");
+    }
+    {
+        SCOPED_TRACE("whole data that end the file, without terminator or trailer");
+        TGifFile ends = file;
+        std::vector<uint8_t> indexes(200 * 200);
+        for (size_t i = 0; i < indexes.size(); ++i)
+            indexes[i] = static_cast<uint8_t>((i * 5 + i / 11) % 4);
+        ends.Images.push_back(Image(200, 200, indexes));
+        ends.Trailer = false;
+        auto bytes = BuildGif(ends);
+        ASSERT_EQ(bytes.back(), 0); // the terminator
+        bytes.pop_back();
+        ASSERT_FALSE(Read(bytes));
+        EXPECT_EQ(warning, "");
+        EXPECT_EQ(bitmap.GetRGB(199, 199), file.GlobalTable[indexes.back()]);
     }
     {
         SCOPED_TRACE("an LZW error fails the image");
