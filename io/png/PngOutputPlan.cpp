@@ -131,6 +131,9 @@ bool PlanPngOutput(TIEBitmap& bitmap, TIOParamsVals& params, const TIEMask* mask
     }
     if (oneSample) return PlanPalette(params, transparent ? mask : nullptr, plan);
     if (!UseConvertedCopy(plan, ie24RGB)) return false;
+    // Colour is written at 8 bits a sample, whatever was asked: the setting
+    // says so, and the save reports it.
+    params.BitsPerSample = 8;
     plan.Depth = 8;
     plan.ColorType = transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     plan.Rows = transparent ? TPngRowSource::RgbAlpha : TPngRowSource::Rgb;

@@ -61,6 +61,8 @@ TEST_F(WriterNotesTest, EachUnhonouredSettingIsNamed) {
     const TCase cases[] = {
         {{"TiffLittleEndian=false"}, "motorola.tif", "TiffLittleEndian=true instead of false"},
         {{"BitsPerSample=4", "SamplesPerPixel=1"}, "four.png", "BitsPerSample=8 instead of 4"},
+        {{"BitsPerSample=4"}, "four-colour.png", "BitsPerSample=8 instead of 4"},
+        {{"BitsPerSample=16"}, "sixteen-colour.png", "BitsPerSample=8 instead of 16"},
         {{"TiffCompression=6"}, "old.tif", "TiffCompression=7 instead of 6"},
     };
     for (const TCase& c : cases) {
