@@ -385,7 +385,14 @@ bool ReadJp2(TStream& stream, int64_t start, int64_t end, TJ2kHeader& header) {
 TJ2kColorFamily TJ2kHeader::Family() const {
     if (Container == TJ2kContainer::Jp2 && HasColorSpecification) return SpecifiedFamily;
     const size_t channels = PaletteColumns > 0 ? PaletteColumns : Components.size();
-    return channels >= 3 ? TJ2kColorFamily::Rgb : TJ2kColorFamily::Gray;
+    if (channels < 3) return TJ2kColorFamily::Gray;
+    // Three components whose second is subsampled across are luma and
+    // chroma, not red, green and blue: OpenJPEG's tool reads them so too.
+    if (PaletteColumns == 0 && Components.size() == 3 && Components[0].Dx == Components[0].Dy &&
+        Components[1].Dx != 1) {
+        return TJ2kColorFamily::YCbCr;
+    }
+    return TJ2kColorFamily::Rgb;
 }
 
 uint64_t TJ2kHeader::DecodedSamples() const {

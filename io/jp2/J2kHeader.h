@@ -85,7 +85,8 @@ struct TJ2kHeader {
     int64_t Width() const { return int64_t{X1} - X0; }
     int64_t Height() const { return int64_t{Y1} - Y0; }
     // The family the picture is decoded in: the JP2 colour specification,
-    // else (raw code streams) RGB for three or more components, grey below.
+    // else (raw code streams) RGB for three or more components, grey below,
+    // but YCbCr for three whose second is subsampled across.
     TJ2kColorFamily Family() const;
     // Samples OpenJPEG holds once decoded, all components (a palette's
     // columns included).

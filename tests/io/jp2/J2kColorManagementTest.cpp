@@ -1,8 +1,9 @@
 // JPEG 2000 colour that needs colour management comes out as OpenJPEG's own
 // tool shows it: a picture with an ICC profile in its colour box (a wide
-// gamut RGB profile made here with lcms2) and a CIELab picture, with the
-// default ranges and with ranges of its own. opj_decompress is the oracle;
-// the tests skip without it.
+// gamut RGB profile made here with lcms2), a CIELab picture, with the
+// default ranges and with ranges of its own, and a bare code stream of luma
+// and subsampled chroma. opj_decompress is the oracle; the tests skip
+// without it.
 
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
@@ -82,8 +83,9 @@ protected:
 
     // What opj_decompress makes of the file, read back as 8 bits a sample
     // (the top byte of 16-bit output, as our reader keeps it).
-    void Oracle(const std::vector<uint8_t>& file, TIEBitmap& picture) {
-        const std::string in = (folder / "in.jp2").string(), out = (folder / "out.png").string();
+    void Oracle(const std::vector<uint8_t>& file, TIEBitmap& picture, const char* type = ".jp2") {
+        const std::string in = (folder / ("in" + std::string(type))).string();
+        const std::string out = (folder / "out.png").string();
         std::ofstream(in, std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
         ASSERT_EQ(
@@ -178,6 +180,41 @@ TEST_F(J2kColorManagementTest, CieLabBecomesSrgbWithTheDefaultAndItsOwnRanges) {
             EXPECT_GE(LargestDifference(ours, first), 10) << "the ranges were not read";
         }
     }
+}
+
+TEST_F(J2kColorManagementTest, ACodeStreamWithSubsampledChromaIsLumaAndChroma) {
+    const int width = 24, height = 16;
+    // Luma across, blue-difference down, red-difference along the diagonal.
+    auto components = [&](uint32_t step) {
+        std::vector<TFixtureComponent> c(3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                c[0].Samples.push_back(40 + x * 7);
+        for (int i = 1; i < 3; ++i) {
+            c[static_cast<size_t>(i)].Dx = c[static_cast<size_t>(i)].Dy = step;
+            for (int y = 0; y < height / static_cast<int>(step); ++y)
+                for (int x = 0; x < width / static_cast<int>(step); ++x)
+                    c[static_cast<size_t>(i)].Samples.push_back(i == 1 ? 60 + y * 20
+                                                                       : 200 - (x + y) * 8);
+        }
+        return c;
+    };
+    const std::vector<uint8_t> subsampled =
+        EncodeFixture(components(2), width, height, OPJ_CLRSPC_UNSPECIFIED, false);
+    // Three full components stay red, green and blue, as OpenJPEG's tool keeps them.
+    const std::vector<uint8_t> full =
+        EncodeFixture(components(1), width, height, OPJ_CLRSPC_UNSPECIFIED, false);
+    TIEBitmap ours, theirs, asRgb, theirsFull;
+    TIOParamsVals params, fullParams;
+    ASSERT_TRUE(ReadBytes(subsampled, ours, params));
+    Oracle(subsampled, theirs, ".j2k");
+    ASSERT_EQ(theirs.Width(), width);
+    EXPECT_LE(LargestDifference(ours, theirs), 1);
+    ASSERT_TRUE(ReadBytes(full, asRgb, fullParams));
+    Oracle(full, theirsFull, ".j2k");
+    EXPECT_EQ(LargestDifference(asRgb, theirsFull), 0);
+    EXPECT_EQ(asRgb.GetRGB(3, 0).r, 40 + 3 * 7) << "the first component is red";
+    EXPECT_GE(LargestDifference(ours, asRgb), 40) << "the chroma were read as colours";
 }
 
 } // namespace

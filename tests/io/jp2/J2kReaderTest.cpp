@@ -115,13 +115,8 @@ TEST(J2kReader, SubsampledYCbCrIsStretchedToFullSize) {
         ASSERT_EQ(bitmap.Width(), int(kWidth));
         ASSERT_EQ(bitmap.Height(), int(kHeight));
         EXPECT_EQ(params.SamplesPerPixel, 3);
-        if (!jp2) {
-            // A bare code stream names no colour space: three components are RGB.
-            EXPECT_EQ(bitmap.GetRGB(0, 0).r, 100);
-            EXPECT_EQ(bitmap.GetRGB(1, 1).g, 60);
-            EXPECT_EQ(bitmap.GetRGB(7, 5).b, 200);
-            continue;
-        }
+        // A bare code stream names no colour space, but its subsampled
+        // chroma say what it holds.
         const TYCbCrTables& t = YCbCrTables();
         for (uint32_t y = 0; y < kHeight; ++y) {
             for (uint32_t x = 0; x < kWidth; ++x) {
