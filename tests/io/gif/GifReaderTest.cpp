@@ -216,13 +216,14 @@ TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
         EXPECT_EQ(bitmap.Width(), 3);
         EXPECT_EQ(bitmap.GetRGB(2, 2), kRed);
     }
+    // A 200 x 200 image whose LZW data take many sub-blocks.
+    std::vector<uint8_t> busy(200 * 200);
+    for (size_t i = 0; i < busy.size(); ++i)
+        busy[i] = static_cast<uint8_t>((i * 7 + i / 13) % 4);
     {
         SCOPED_TRACE("data cut off: the rows not reached are index 0, no trailer needed");
         TGifFile cut = file;
-        std::vector<uint8_t> indexes(200 * 200);
-        for (size_t i = 0; i < indexes.size(); ++i)
-            indexes[i] = static_cast<uint8_t>((i * 7 + i / 13) % 4);
-        cut.Images.push_back(Image(200, 200, indexes));
+        cut.Images.push_back(Image(200, 200, busy));
         auto bytes = BuildGif(cut);
         bytes.resize(bytes.size() / 2);
         ASSERT_FALSE(Read(bytes));
@@ -233,17 +234,14 @@ TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
     {
         SCOPED_TRACE("whole data that end the file, without terminator or trailer");
         TGifFile ends = file;
-        std::vector<uint8_t> indexes(200 * 200);
-        for (size_t i = 0; i < indexes.size(); ++i)
-            indexes[i] = static_cast<uint8_t>((i * 5 + i / 11) % 4);
-        ends.Images.push_back(Image(200, 200, indexes));
+        ends.Images.push_back(Image(200, 200, busy));
         ends.Trailer = false;
         auto bytes = BuildGif(ends);
         ASSERT_EQ(bytes.back(), 0); // the terminator
         bytes.pop_back();
         ASSERT_FALSE(Read(bytes));
         EXPECT_EQ(warning, "");
-        EXPECT_EQ(bitmap.GetRGB(199, 199), file.GlobalTable[indexes.back()]);
+        EXPECT_EQ(bitmap.GetRGB(199, 199), file.GlobalTable[busy.back()]);
     }
     {
         SCOPED_TRACE("an LZW error fails the image");
