@@ -2,6 +2,7 @@
 
 #include "cli/PamWriter.h"
 
+#include "image/PixelRowConversion.h"
 #include "image/TIEBitmap.h"
 #include "io/ReplacingFile.h"
 
@@ -22,6 +23,10 @@ void PackRow(TIEBitmap& bitmap, int y, bool withAlpha, uint8_t* out) {
     const int width = bitmap.Width();
     const uint8_t* alpha = withAlpha ? bitmap.AlphaPlane()->Row(y) : nullptr;
     const bool direct = bitmap.PixelFormat() == ie24RGB;
+    if (direct && !withAlpha) {
+        SwapRedBlue(bitmap.Row(y), out, width);
+        return;
+    }
     const auto* rgb = reinterpret_cast<const TRGB*>(bitmap.Row(y));
     for (int x = 0; x < width; ++x) {
         const TRGB c = direct ? rgb[x] : bitmap.ReadAsRGB(x, y);

@@ -185,6 +185,17 @@ void RowToGray(TIEPixelFormat from, const uint8_t* src, uint8_t* gray, int width
     GrayFromRGB24(reinterpret_cast<const uint8_t*>(scratch), gray, width);
 }
 
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, int width) {
+    for (int x = simd::SwapRedBlue24(src, dst, width); x < width; ++x) {
+        const uint8_t* p = src + 3 * static_cast<int64_t>(x);
+        uint8_t* q = dst + 3 * static_cast<int64_t>(x);
+        const uint8_t first = p[0];
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = first;
+    }
+}
+
 bool ConvertRowDirect(TIEPixelFormat from, TIEPixelFormat to, const uint8_t* src, uint8_t* dst,
                       int width) {
     switch (from) {

@@ -26,6 +26,11 @@ void RowFromRGB(TIEPixelFormat to, const TRGB* src, uint8_t* dst, int width);
 void RowToGray(TIEPixelFormat from, const uint8_t* src, uint8_t* gray, int width,
                std::span<const TRGB> palette, TRGB* scratch);
 
+// A row of 8-bit three-sample pixels with the first and third samples
+// swapped: ie24RGB (blue, green, red) into red, green, blue order, and back.
+// The rows must not overlap.
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, int width);
+
 // Pairs converted without going through ie24RGB, because their rule keeps more
 // precision or because they are hot paths. False, with nothing written, for
 // any other pair.

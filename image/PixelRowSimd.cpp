@@ -94,6 +94,18 @@ __attribute__((target("ssse3"))) int RGB32ToRGB24Ssse3(const uint8_t* src, uint8
     return x;
 }
 
+__attribute__((target("ssse3"))) int SwapRedBlue24Ssse3(const uint8_t* src, uint8_t* dst,
+                                                        int width) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+    int x = 0;
+    // 16 bytes read and written for 4 pixels (12 bytes): stay clear of the row's end.
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(v, swap));
+    }
+    return x;
+}
+
 __attribute__((target("ssse3"))) void RGB24ToRGB32BackwardSsse3(const uint8_t* src, uint8_t* dst,
                                                                 int blocks) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z);
@@ -117,6 +129,9 @@ int RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int width) {
 int RGB32ToRGB24(const uint8_t* src, uint8_t* dst, int width) {
     return HasSsse3() ? RGB32ToRGB24Ssse3(src, dst, width) : 0;
 }
+int SwapRedBlue24(const uint8_t* src, uint8_t* dst, int width) {
+    return HasSsse3() ? SwapRedBlue24Ssse3(src, dst, width) : 0;
+}
 
 #else
 
@@ -127,6 +142,9 @@ int RGB24ToRGB32(const uint8_t*, uint8_t*, int) {
     return 0;
 }
 int RGB32ToRGB24(const uint8_t*, uint8_t*, int) {
+    return 0;
+}
+int SwapRedBlue24(const uint8_t*, uint8_t*, int) {
     return 0;
 }
 

@@ -18,5 +18,7 @@ int RGB24ToRGB32(const uint8_t* src, uint8_t* dst, int width);
 void RGB24ToRGB32Backward(const uint8_t* src, uint8_t* dst, int width);
 // ie32RGB -> ie24RGB.
 int RGB32ToRGB24(const uint8_t* src, uint8_t* dst, int width);
+// Three-byte pixels with their first and third bytes swapped.
+int SwapRedBlue24(const uint8_t* src, uint8_t* dst, int width);
 
 } // namespace vellinor::simd

@@ -199,10 +199,13 @@ void TTiffLzwDecoderState::DecodeCodes(size_t wanted) {
         return code;
     };
 
+    // The buffer and its bounds change only when it grows.
+    uint8_t* output = Output.get();
+    size_t start = Start;
+    size_t limit = Capacity - kSlack - kLongestString;
     for (;;) {
-        const size_t limit = Capacity - kSlack - kLongestString;
         if (fill > limit) {
-            if (fill - Start >= wanted) break;
+            if (fill - start >= wanted) break;
             // The bytes since the last clear fill the buffer: it grows.
             NextFree = nextFree;
             PreviousStart = previousStart;
@@ -211,15 +214,17 @@ void TTiffLzwDecoderState::DecodeCodes(size_t wanted) {
             Reserve(Capacity * 2);
             previousStart = PreviousStart;
             fill = Fill;
+            output = Output.get();
+            start = Start;
+            limit = Capacity - kSlack - kLongestString;
             continue;
         }
-        if (fill - Start >= wanted && fill >= limit / 2) break;
+        if (fill - start >= wanted && fill >= limit / 2) break;
         const int code = nextCode();
         if (code < 0 || code == kEndCode) {
             Ended = true;
             break;
         }
-        uint8_t* const output = Output.get();
         if (code == kClearCode) {
             nextFree = kFirstFree;
             width = 9;

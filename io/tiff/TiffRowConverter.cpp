@@ -1,6 +1,7 @@
 #include "io/tiff/TiffRowConverter.h"
 
 #include "image/ColorConversions.h"
+#include "image/PixelRowConversion.h"
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
 #include "io/IOGuards.h"
@@ -323,10 +324,7 @@ void TTiffRowConverter::Convert(const uint8_t* data, int y, TIEBitmap& bitmap, T
     }
     case TKind::Rgb:
         if (s == 3 && !fAssociatedAlpha) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = v + 3 * static_cast<int64_t>(x);
-                rgb[x] = TRGB{p[2], p[1], p[0]};
-            }
+            SwapRedBlue(v, row, width);
             return;
         }
         for (int x = 0; x < width; ++x) {

@@ -48,6 +48,15 @@ TEST(PixelRowFastPaths, AgreeWithTheFormulasAtEveryWidth) {
         for (int x = 0; x < width; ++x)
             ASSERT_EQ(std::memcmp(&narrow[3 * x], &rgb32[4 * x], 3), 0) << x;
         EXPECT_EQ(narrow[3 * width], kGuard);
+
+        std::vector<uint8_t> swapped(static_cast<size_t>(width) * 3 + 16, kGuard);
+        SwapRedBlue(rgb.data(), swapped.data(), width);
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(swapped[3 * x], rgb[3 * x + 2]) << x;
+            ASSERT_EQ(swapped[3 * x + 1], rgb[3 * x + 1]) << x;
+            ASSERT_EQ(swapped[3 * x + 2], rgb[3 * x]) << x;
+        }
+        EXPECT_EQ(swapped[3 * width], kGuard);
     }
 }
 
