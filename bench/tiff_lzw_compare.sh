@@ -5,8 +5,9 @@
 #          against `tiffcp -c lzw:2 big.tif out.tif`;
 #   read:  `vellinor-cli decode lzw.tif out.pam` against
 #          `tiffcp -c none lzw.tif out.tif`.
-# Files in the page cache, runs alternating; the best and the median of each
-# are shown, the best compared. Target: <= 1.0 x libtiff both ways.
+# Inputs in the page cache, outputs synced between runs, the order
+# alternating; the best and the median of each are shown, the best compared.
+# Target: <= 1.0 x libtiff both ways.
 #   bench/tiff_lzw_compare.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,12 +34,22 @@ ours_read=("$cli" decode "$work/lzw.tif" "$work/ours.pam")
 theirs_read=(tiffcp -c none "$work/lzw.tif" "$work/theirs-plain.tif")
 
 source "$root/bench/timing.sh"
+# Each run starts with the earlier runs' output on disk (sync), so that no
+# command pays for another's write-back; the order alternates.
+timed() { sync; seconds "$@"; }
 ow=() tw=() orr=() tr=()
 for ((i = 0; i < runs; i++)); do
-  ow+=("$(seconds "${ours_write[@]}")")
-  tw+=("$(seconds "${theirs_write[@]}")")
-  orr+=("$(seconds "${ours_read[@]}")")
-  tr+=("$(seconds "${theirs_read[@]}")")
+  if ((i % 2 == 0)); then
+    ow+=("$(timed "${ours_write[@]}")")
+    tw+=("$(timed "${theirs_write[@]}")")
+    orr+=("$(timed "${ours_read[@]}")")
+    tr+=("$(timed "${theirs_read[@]}")")
+  else
+    tw+=("$(timed "${theirs_write[@]}")")
+    ow+=("$(timed "${ours_write[@]}")")
+    tr+=("$(timed "${theirs_read[@]}")")
+    orr+=("$(timed "${ours_read[@]}")")
+  fi
   rm -f "$work/ours.tif" "$work/theirs.tif" "$work/ours.pam" "$work/theirs-plain.tif"
 done
 
