@@ -11,20 +11,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/dev}
 runs=${2:-7}
 cli=$build/vellinor-cli
-command -v vips >/dev/null || { echo "jpeg_transcode: vips not installed (scripts/install-deps --bench)"; exit 0; }
-[[ -x "$cli" ]] || { echo "jpeg_transcode: $cli not built"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
+bench_prepare jpeg_transcode "$cli" vips
 
 "$root/bench/make_photo.sh" "$work/in.jpg"
 cat "$work/in.jpg" >/dev/null
 echo "input: $(vipsheader "$work/in.jpg") $(stat -c %s "$work/in.jpg") bytes"
 
-source "$root/bench/timing.sh"
 ours=() theirs=()
 for ((i = 0; i < runs; i++)); do
-  ours+=("$(seconds "$cli" convert "$work/in.jpg" "$work/ours.jpg" --set JpegQuality=80 \
-            --set JpegChromaSubsampling=1)")
+  # --reencode: without it a JPEG saved as JPEG keeps its blocks, no transcode.
+  ours+=("$(seconds "$cli" convert "$work/in.jpg" "$work/ours.jpg" --reencode \
+            --set JpegQuality=80 --set JpegChromaSubsampling=1)")
   theirs+=("$(seconds vips copy "$work/in.jpg" "$work/theirs.jpg[Q=80]" --vips-concurrency=1)")
 done
 o=$(best "${ours[@]}")

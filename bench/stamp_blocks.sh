@@ -12,13 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-7}
 cli=$build/vellinor-cli
-for tool in vips jpegtran /usr/bin/time; do
-  command -v "$tool" >/dev/null ||
-    { echo "stamp_blocks: $tool not installed (scripts/install-deps --bench)"; exit 0; }
-done
-[[ -x "$cli" ]] || { echo "stamp_blocks: $cli not built"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
+bench_prepare stamp_blocks "$cli" vips jpegtran /usr/bin/time
 
 "$root/bench/make_photo.sh" "$work/in.jpg"
 cat "$work/in.jpg" >/dev/null
@@ -28,7 +23,6 @@ ours_cmd=("$cli" stamp "$work/in.jpg" -o "$work/ours.jpg")
 vips_cmd=(vips copy "$work/in.jpg" "$work/vips.jpg[Q=92]")
 jpegtran_cmd=(jpegtran -copy all -outfile "$work/jpegtran.jpg" "$work/in.jpg")
 
-source "$root/bench/timing.sh"
 ours=() vipses=() jpegtrans=()
 for ((i = 0; i < runs; i++)); do
   ours+=("$(seconds "${ours_cmd[@]}")")

@@ -16,13 +16,8 @@ build=${1:-$root/build/release}
 runs=${2:-5}
 cli=$build/vellinor-cli
 magick=convert-im6.q16
-for tool in vips "$magick" /usr/bin/time; do
-  command -v "$tool" >/dev/null ||
-    { echo "stamp_compare: $tool not installed (scripts/install-deps --bench)"; exit 0; }
-done
-[[ -x "$cli" ]] || { echo "stamp_compare: $cli not built"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
+bench_prepare stamp_compare "$cli" vips "$magick" /usr/bin/time
 
 "$root/bench/make_photo.sh" "$work/in.jpg"
 mkdir "$work/batch" "$work/batch-ours" "$work/batch-vips"
@@ -45,7 +40,6 @@ batch_ours() { "$cli" stamp "$work"/batch/*.jpg --out-dir "$work/batch-ours" --t
 batch_vips() { for f in "$work"/batch/*.jpg; do
                  vips copy "$f" "$work/batch-vips/$(basename "$f")[Q=80]"; done; }
 
-source "$root/bench/timing.sh"
 ours=() magicks=() vipses=() bours=() bvipses=()
 for ((i = 0; i < runs; i++)); do
   ours+=("$(seconds "${ours_cmd[@]}")")

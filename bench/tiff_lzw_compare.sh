@@ -14,13 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-7}
 cli=$build/vellinor-cli
-for tool in vips tiffcp tiffcmp; do
-  command -v "$tool" >/dev/null ||
-    { echo "tiff_lzw_compare: $tool not installed (scripts/install-deps --bench)"; exit 0; }
-done
-[[ -x "$cli" ]] || { echo "tiff_lzw_compare: $cli not built"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/timing.sh"
+bench_prepare tiff_lzw_compare "$cli" vips tiffcp tiffcmp
 
 "$root/bench/make_photo.sh" "$work/photo.jpg"
 vips tiffsave "$work/photo.jpg" "$work/big.tif" --compression none --strip
@@ -33,7 +28,6 @@ theirs_write=(tiffcp -c lzw:2 "$work/big.tif" "$work/theirs.tif")
 ours_read=("$cli" decode "$work/lzw.tif" "$work/ours.pam")
 theirs_read=(tiffcp -c none "$work/lzw.tif" "$work/theirs-plain.tif")
 
-source "$root/bench/timing.sh"
 # Each run starts with the earlier runs' output on disk (sync), so that no
 # command pays for another's write-back; the order alternates.
 timed() { sync; seconds "$@"; }

@@ -1,5 +1,19 @@
 # Helpers of the timed comparison scripts (sourced).
 
+# NAME CLI TOOL...: leaves quietly when a tool is missing (it is optional),
+# fails when the program is not built; then makes $work, removed on exit.
+bench_prepare() {
+  local name=$1 cli=$2 tool
+  shift 2
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null ||
+      { echo "$name: $tool not installed (scripts/install-deps --bench)"; exit 0; }
+  done
+  [[ -x "$cli" ]] || { echo "$name: $cli not built"; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
 # command... -> elapsed seconds on stdout (the command's output is dropped).
 seconds() {
   local start end
