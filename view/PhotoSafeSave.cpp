@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vellinor {
 
@@ -40,6 +41,40 @@ bool ShrinkToThumbnail(TIEBitmap& picture, int oldWidth, int oldHeight, int pict
     resizer.SetAttachedIEBitmap(&picture);
     resizer.Resample(width, height, rfTriangle);
     return picture.Width() == width && picture.Height() == height;
+}
+
+// The picture at an eighth of its size, each pixel the mean colour of its
+// 8 x 8 block (alpha left out), as the DC picture of a JPEG shows it: a
+// thumbnail is made from it without copying the whole picture.
+void EighthOf(TIEBitmap& picture, TIEBitmap& eighth) {
+    const int width = picture.Width(), height = picture.Height();
+    const int outWidth = (width + 7) / 8, outHeight = (height + 7) / 8;
+    eighth.Setup(outWidth, outHeight, ie24RGB);
+    const bool direct = picture.PixelFormat() == ie24RGB;
+    std::vector<uint32_t> sums(static_cast<size_t>(outWidth) * 3);
+    for (int by = 0; by < outHeight; ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int rows = std::min(8, height - 8 * by);
+        for (int y = 8 * by; y < 8 * by + rows; ++y) {
+            const auto* row = reinterpret_cast<const TRGB*>(picture.Row(y));
+            for (int x = 0; x < width; ++x) {
+                const TRGB c = direct ? row[x] : picture.ReadAsRGB(x, y);
+                uint32_t* sum = sums.data() + 3 * static_cast<size_t>(x / 8);
+                sum[0] += c.b;
+                sum[1] += c.g;
+                sum[2] += c.r;
+            }
+        }
+        auto* out = reinterpret_cast<TRGB*>(eighth.Row(by));
+        for (int bx = 0; bx < outWidth; ++bx) {
+            const uint32_t count = static_cast<uint32_t>(std::min(8, width - 8 * bx) * rows);
+            const uint32_t* sum = sums.data() + 3 * static_cast<size_t>(bx);
+            auto mean = [count](uint32_t total) {
+                return static_cast<uint8_t>((total + count / 2) / count);
+            };
+            out[bx] = MakeRGB(mean(sum[2]), mean(sum[1]), mean(sum[0]));
+        }
+    }
 }
 
 // The blocks the stamp did not touch kept; false (nothing written, the
@@ -92,9 +127,13 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
     TIEBitmap* old = params.ExifThumbnail();
     if (old == nullptr || old->IsVoid()) return;
     TIEBitmap thumbnail;
-    thumbnail.CopyFrom(upright);
-    thumbnail.DropAlphaPlane();
-    thumbnail.ConvertTo(ie24RGB);
+    if (std::max(upright.Width(), upright.Height()) >= 8 * std::max(old->Width(), old->Height())) {
+        EighthOf(upright, thumbnail);
+    } else {
+        thumbnail.CopyFrom(upright);
+        thumbnail.DropAlphaPlane();
+        thumbnail.ConvertTo(ie24RGB);
+    }
     if (!ShrinkToThumbnail(thumbnail, old->Width(), old->Height(), upright.Width(),
                            upright.Height())) {
         params.FreeExifThumbnail(); // one that cannot be rebuilt goes

@@ -174,6 +174,44 @@ TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
     EXPECT_NEAR(middle.b, 160, 12);
 }
 
+TEST_F(PhotoMetadataTest, AThumbnailFarSmallerThanThePictureShowsItsHalves) {
+    // Eight times the old thumbnail's side and more: made from the picture's
+    // eighth. Red left, blue right; the old thumbnail was black.
+    const std::string source = (folder / "halves.jpg").string();
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(480, 320, ie24RGB);
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 480; ++x)
+                io.IEBitmap()->SetRGB(x, y, x < 240 ? MakeRGB(200, 30, 40) : MakeRGB(20, 50, 210));
+        io.Params().HasExif = true;
+        io.Params().GetExifThumbnail().Setup(40, 27, ie24RGB);
+        io.SaveFile(source);
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    const std::string out = (folder / "again.jpg").string();
+    const TRun run = Run({"convert", source, out, "--reencode"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TIEImageIO again;
+    again.LoadFile(out);
+    ASSERT_FALSE(again.AbortFlag);
+    TIEBitmap* thumbnail = again.Params().ExifThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->Width(), 40);
+    ASSERT_EQ(thumbnail->Height(), 27);
+    const struct {
+        int X;
+        TRGB Colour;
+    } samples[] = {{3, MakeRGB(200, 30, 40)}, {36, MakeRGB(20, 50, 210)}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.X);
+        const TRGB c = thumbnail->GetRGB(sample.X, 13);
+        EXPECT_NEAR(c.r, sample.Colour.r, 16);
+        EXPECT_NEAR(c.g, sample.Colour.g, 16);
+        EXPECT_NEAR(c.b, sample.Colour.b, 16);
+    }
+}
+
 TEST_F(PhotoMetadataTest, KeepingTheBlocksTheThumbnailShowsTheStampedPicture) {
     // The old thumbnail is grain, not the picture, and as many bytes as a
     // camera's (the new one is written in its place).
