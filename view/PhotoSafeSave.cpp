@@ -51,27 +51,36 @@ void EighthOf(TIEBitmap& picture, TIEBitmap& eighth) {
     const int outWidth = (width + 7) / 8, outHeight = (height + 7) / 8;
     eighth.Setup(outWidth, outHeight, ie24RGB);
     const bool direct = picture.PixelFormat() == ie24RGB;
-    std::vector<uint32_t> sums(static_cast<size_t>(outWidth) * 3);
+    const size_t samples = static_cast<size_t>(width) * 3;
+    // Eight rows summed sample by sample first (at most 8 x 255, in 16
+    // bits), a loop the compiler vectorises; then each block's 8 columns.
+    std::vector<uint16_t> columns(samples);
+    std::vector<TRGB> converted(direct ? 0 : static_cast<size_t>(width));
     for (int by = 0; by < outHeight; ++by) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(columns.begin(), columns.end(), 0);
         const int rows = std::min(8, height - 8 * by);
         for (int y = 8 * by; y < 8 * by + rows; ++y) {
-            const auto* row = reinterpret_cast<const TRGB*>(picture.Row(y));
-            for (int x = 0; x < width; ++x) {
-                const TRGB c = direct ? row[x] : picture.ReadAsRGB(x, y);
-                uint32_t* sum = sums.data() + 3 * static_cast<size_t>(x / 8);
-                sum[0] += c.b;
-                sum[1] += c.g;
-                sum[2] += c.r;
+            const uint8_t* row = picture.Row(y);
+            if (!direct) {
+                for (int x = 0; x < width; ++x)
+                    converted[static_cast<size_t>(x)] = picture.ReadAsRGB(x, y);
+                row = reinterpret_cast<const uint8_t*>(converted.data());
             }
+            for (size_t i = 0; i < samples; ++i)
+                columns[i] = static_cast<uint16_t>(columns[i] + row[i]);
         }
         auto* out = reinterpret_cast<TRGB*>(eighth.Row(by));
         for (int bx = 0; bx < outWidth; ++bx) {
-            const uint32_t count = static_cast<uint32_t>(std::min(8, width - 8 * bx) * rows);
-            const uint32_t* sum = sums.data() + 3 * static_cast<size_t>(bx);
+            const int across = std::min(8, width - 8 * bx);
+            uint32_t sum[3] = {0, 0, 0};
+            for (int k = 0; k < across; ++k)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += columns[3 * static_cast<size_t>(8 * bx + k) + static_cast<size_t>(c)];
+            const auto count = static_cast<uint32_t>(across * rows);
             auto mean = [count](uint32_t total) {
                 return static_cast<uint8_t>((total + count / 2) / count);
             };
+            // Bytes in TRGB order: blue, green, red.
             out[bx] = MakeRGB(mean(sum[2]), mean(sum[1]), mean(sum[0]));
         }
     }
