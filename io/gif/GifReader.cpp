@@ -264,15 +264,20 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
         fProgress.Fail("the GIF image data are damaged (a bad LZW code or code size)");
         return false;
     }
-    // Data that end before their terminator leave the rest of the picture in
-    // colour 0: the user must know. Unless the codes reached every pixel: a
-    // file that ends after whole data, without terminator or trailer, lost
-    // nothing.
-    const int64_t after = fStream.Position();
-    fStream.Seek(start + 1, TSeekOrigin::soBeginning);
-    const bool cut = SubBlocksEndBeforeTheData(fStream);
-    fStream.Seek(after, TSeekOrigin::soBeginning);
-    if (cut && !(reached && *reached >= indexes.size())) fProgress.Truncated(0, 0);
+    // Pixels the data do not reach are left in colour 0: the user must know.
+    // Where the decoder tells, that is whether the codes reached every pixel
+    // (a file that ends after whole data, without terminator or trailer, lost
+    // nothing); else whether the data end before their terminator.
+    bool whole = true;
+    if (reached) {
+        whole = *reached >= indexes.size();
+    } else {
+        const int64_t after = fStream.Position();
+        fStream.Seek(start + 1, TSeekOrigin::soBeginning);
+        whole = !SubBlocksEndBeforeTheData(fStream);
+        fStream.Seek(after, TSeekOrigin::soBeginning);
+    }
+    if (!whole) fProgress.Truncated(0, 0);
     return true;
 }
 

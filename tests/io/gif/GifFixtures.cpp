@@ -74,6 +74,10 @@ std::vector<uint8_t> BuildGif(const TGifFile& file) {
         if (!image.LocalTable.empty()) packed |= 0x80 | SizeField(image.LocalTable.size());
         out.push_back(packed);
         Table(out, image.LocalTable);
+        if (image.Data) {
+            out.insert(out.end(), image.Data->begin(), image.Data->end());
+            continue;
+        }
         TMemoryStream data;
         GifLzwCompress(data, image.Height, image.Width, image.Bits, image.Indexes,
                        image.Interlaced);

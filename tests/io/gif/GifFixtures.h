@@ -28,6 +28,9 @@ struct TGifImage {
     bool Interlaced = false;
     int Bits = 8; // LZW minimum code size
     std::optional<TGifControl> Control;
+    // The image data as written (minimum code size, sub-blocks, terminator)
+    // in place of the encoded indexes.
+    std::optional<std::vector<uint8_t>> Data;
 };
 
 struct TGifFile {

@@ -17,6 +17,7 @@ using testing::Rgb;
 using testing::TGifControl;
 using testing::TGifFile;
 using testing::TGifImage;
+using testing::TLzwCodeBuilder;
 
 const TRGB kBlack = Rgb(0, 0, 0), kWhite = Rgb(255, 255, 255), kRed = Rgb(255, 0, 0),
            kGreen = Rgb(0, 255, 0), kBlue = Rgb(0, 0, 255);
@@ -284,6 +285,46 @@ TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
         bytes.insert(bytes.end() - 1, comment.begin(), comment.end());
         EXPECT_TRUE(Read(bytes));
         EXPECT_TRUE(bitmap.IsVoid() || bitmap.Width() < 32299);
+    }
+}
+
+// Literal codes for the first `count` pixels of a 4 x 4 image (indexes 1,
+// 2, 3, 0, ...), with or without the end code; minimum code size,
+// sub-blocks, terminator. (The bits padding the last byte can only add a
+// pixel or two.)
+std::vector<uint8_t> FirstPixels(int count, bool end) {
+    TLzwCodeBuilder codes(2);
+    codes.Clear();
+    for (int i = 0; i < count; ++i)
+        codes.Code((i + 1) % 4);
+    if (end) codes.End();
+    return codes.Bytes();
+}
+
+TEST_F(GifReader, DataThatStopBeforeTheLastPixelAreTruncated) {
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        bool Whole;
+    } cases[] = {
+        {"every pixel, then the end code", FirstPixels(16, true), true},
+        {"every pixel, no end code", FirstPixels(16, false), true},
+        {"an end code after two pixels", FirstPixels(2, true), false},
+        {"two pixels, no end code", FirstPixels(2, false), false},
+        {"no data at all", {2, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGifFile file;
+        file.ScreenWidth = 4;
+        file.ScreenHeight = 4;
+        file.GlobalTable = {kBlack, kWhite, kRed, kGreen};
+        TGifImage image = Image(4, 4, {});
+        image.Data = c.Data;
+        file.Images.push_back(image);
+        ASSERT_FALSE(Read(BuildGif(file)));
+        EXPECT_EQ(warning.empty(), c.Whole) << warning;
+        if (c.Data.size() > 2) EXPECT_EQ(bitmap.GetRGB(0, 0), kWhite);
     }
 }
 
