@@ -32,8 +32,8 @@ struct TGifLzwOutcome {
     bool Decoded = false;
     uint64_t Pixels = 0;
 };
-// GifLzwDecompress, telling what it read: a reader learns from it whether data
-// that end early still reached every pixel.
+// GifLzwDecompress, telling what it read: a reader learns from it whether the
+// data reached every pixel.
 TGifLzwOutcome GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
                             bool interlaced);
 
