@@ -26,16 +26,11 @@ constexpr int kGifMinCodeSizeMax = 11;
 void GifLzwDecompress(TStream& stream, int height, int width, std::span<uint8_t> out,
                       bool interlaced);
 
-// What GifLzwDecode read: whether the data decoded (false: the stream is put
-// back), and how many pixels the codes stood for.
-struct TGifLzwOutcome {
-    bool Decoded = false;
-    uint64_t Pixels = 0;
-};
-// GifLzwDecompress, telling what it read: a reader learns from it whether the
-// data reached every pixel.
-TGifLzwOutcome GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
-                            bool interlaced);
+// GifLzwDecompress, returning how many pixels the codes stood for (0 where
+// the stream is put back): a reader learns from it whether the data reached
+// every pixel.
+uint64_t GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
+                      bool interlaced);
 
 // Writes the minimum code size byte (bitsPerPixel, at least 2), the LZW data
 // of width x height indexes in 254-byte sub-blocks, and the zero-length

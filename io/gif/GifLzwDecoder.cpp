@@ -169,14 +169,14 @@ void Deinterlace(std::span<uint8_t> pixels, int width, int height) {
 
 } // namespace
 
-TGifLzwOutcome GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
-                            bool interlaced) {
+uint64_t GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t> out,
+                      bool interlaced) {
     const int64_t start = stream.Position();
     uint8_t minCodeSize = 0;
     if (!stream.ReadExact(&minCodeSize, 1) || minCodeSize < kGifMinCodeSizeMin ||
         minCodeSize > kGifMinCodeSizeMax) {
         stream.Seek(start, TSeekOrigin::soBeginning);
-        return {};
+        return 0;
     }
     const uint64_t pixels =
         width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0;
@@ -186,19 +186,19 @@ TGifLzwOutcome GifLzwDecode(TStream& stream, int height, int width, std::span<ui
     ReadGifSubBlocks(stream, data);
     if (data.empty()) {
         std::fill(image.begin(), image.end(), 0);
-        return {true, 0};
+        return 0;
     }
     data.resize(data.size() + kReadSlack, 0);
     TCodeReader codes(data);
     auto decoder = std::make_unique<TLzwDecoder>(minCodeSize, image);
     if (!decoder->Decode(codes)) {
         stream.Seek(start, TSeekOrigin::soBeginning);
-        return {};
+        return 0;
     }
     // Pixels the data did not reach.
     std::fill(image.begin() + static_cast<std::ptrdiff_t>(decoder->Written()), image.end(), 0);
     if (interlaced && image.size() == pixels) Deinterlace(image, width, height);
-    return {true, decoder->Decoded()};
+    return decoder->Decoded();
 }
 
 void GifLzwDecompress(TStream& stream, int height, int width, std::span<uint8_t> out,

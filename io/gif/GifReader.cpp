@@ -254,8 +254,7 @@ bool TGifReader::DecodeIndexes(const TGifDescriptor& descriptor, TIEPixelFormat 
     std::optional<uint64_t> reached;
     if (decompress == &GifLzwDecompress) {
         reached = GifLzwDecode(fStream, descriptor.Height, descriptor.Width, indexes,
-                               descriptor.Interlaced)
-                      .Pixels;
+                               descriptor.Interlaced);
     } else {
         decompress(fStream, descriptor.Height, descriptor.Width, indexes, descriptor.Interlaced);
     }

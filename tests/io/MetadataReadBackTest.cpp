@@ -35,16 +35,21 @@ void Describe(TIEImageIO& io) {
     p.GetInputIcc().Raw = icc;
 }
 
+// Saves io's picture and record as `format` and reads them into back.
+void SaveAndReadBack(TIEImageIO& io, TIOFormatId format, TIEImageIO& back) {
+    TMemoryStream saved;
+    io.SaveStreamByFormat(saved, format);
+    ASSERT_FALSE(io.AbortFlag);
+    back.LoadBuffer(saved.Data(), format);
+    ASSERT_FALSE(back.AbortFlag);
+}
+
 TEST(MetadataReadBack, PngGivesExifXmpAndIptcBack) {
     InitializeImageIO();
     TIEImageIO io;
     Describe(io);
-    TMemoryStream png;
-    io.SaveStreamByFormat(png, iofPNG);
-    ASSERT_FALSE(io.AbortFlag);
     TIEImageIO back;
-    back.LoadBuffer(png.Data(), iofPNG);
-    ASSERT_FALSE(back.AbortFlag);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(io, iofPNG, back));
     EXPECT_TRUE(back.Params().HasExif);
     EXPECT_EQ(back.Params().ExifModel, "Read Back X1");
     EXPECT_EQ(back.Params().XmpPacket, kXmp);
@@ -58,12 +63,8 @@ TEST(MetadataReadBack, JpegTwoThousandGivesXmpAndTheProfileBack) {
     TIEImageIO io;
     Describe(io);
     const std::vector<uint8_t> icc = io.Params().GetInputIcc().Raw;
-    TMemoryStream jp2;
-    io.SaveStreamByFormat(jp2, iofJP2);
-    ASSERT_FALSE(io.AbortFlag);
     TIEImageIO back;
-    back.LoadBuffer(jp2.Data(), iofJP2);
-    ASSERT_FALSE(back.AbortFlag);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(io, iofJP2, back));
     EXPECT_EQ(back.Params().XmpPacket, kXmp);
     ASSERT_TRUE(back.Params().HasInputIcc());
     EXPECT_EQ(back.Params().GetInputIcc().Raw, icc);
