@@ -218,8 +218,30 @@ std::optional<uint32_t> ParseHtmlColor(const std::string& text) {
     return r | (g << 8) | (b << 16);
 }
 
-std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& args,
+namespace {
+
+// "-j2" and "-oOUT" as "-j 2" and "-o OUT", as short options take their
+// values on Linux; nothing after "--" is touched.
+std::vector<std::string> SplitShortOptions(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    bool onlyInputs = false;
+    for (const std::string& a : args) {
+        onlyInputs = onlyInputs || a == "--";
+        if (!onlyInputs && a.size() > 2 && (a.rfind("-j", 0) == 0 || a.rfind("-o", 0) == 0)) {
+            out.push_back(a.substr(0, 2));
+            out.push_back(a.substr(2));
+        } else {
+            out.push_back(a);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& given,
                                                std::string& error) {
+    const std::vector<std::string> args = SplitShortOptions(given);
     TStampOptions options;
     TRawOptions raw;
     TStampSettings& s = options.Batch.Settings;
@@ -254,6 +276,8 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             if (!value(raw.Format)) return std::nullopt;
         } else if (a == "--text") {
             if (!value(text)) return std::nullopt;
+            // An empty line would stamp the fallback line the user never wrote.
+            if (text.empty()) return error = "--text needs a line to stamp", std::nullopt;
             s.CopyrightText = UnescapeLineBreaks(text);
         } else if (a == "--preset" || a == "--settings") {
             if (!value(text)) return std::nullopt; // read before the other options
@@ -277,6 +301,8 @@ std::optional<TStampOptions> ParseStampOptions(const std::vector<std::string>& a
             options.Batch.Workers = static_cast<int>(workers);
         } else if (a == "--frame") {
             s.AddFrame = true;
+        } else if (a == "--strict-fit") {
+            s.StrictFit = true;
         } else if (a == "--no-margin") {
             s.CopyrightInMargin = false;
         } else if (a == "--no-shadow") {

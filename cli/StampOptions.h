@@ -72,7 +72,11 @@ Size and place:
   --tile                 repeat the mark over the whole picture in a staggered grid
   --spacing P%           with --tile: space between the marks (default 8%)
   --frame                add the black-and-white frame (the mark sits in its bottom band
-                         when it fits there)
+                         when it fits there); 80 pixels, a fifth of the shorter side on
+                         pictures under 400 pixels
+  --strict-fit           refuse a photo whose mark does not fit at a legible size (text
+                         at least 9 pixels high) instead of stamping it cut off with a
+                         warning
 
 Logo:
   --logo FILE            a picture (PNG alpha kept) placed beside the text

@@ -17,17 +17,17 @@
 
 #include "cli/CommandHelp.h"
 #include "cli/DemoCommand.h"
-#include "io/LoadForCommand.h"
 #include "cli/PamWriter.h"
 #include "cli/StampCommand.h"
-#include "io/WriterNotes.h"
 #include "io/FormatDetection.h"
 #include "io/FormatRegistry.h"
 #include "io/ImageCodec.h"
+#include "io/LoadForCommand.h"
 #include "io/ReplacingFile.h"
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 #include "io/TemporaryFiles.h"
+#include "io/WriterNotes.h"
 #include "io/jpeg/JpegBlockStream.h"
 #include "view/PhotoSafeSave.h"
 #include "view/UprightPicture.h"
@@ -155,6 +155,38 @@ int FuzzSeeds() {
     return 0;
 }
 
+// A command's words after its name: file names (all words after "--" are
+// file names, so a name may start with a dash), --set values and flags.
+struct TCommandLine {
+    std::vector<std::string> Files;
+    std::vector<std::string> Sets;
+    std::vector<std::string> Options;
+    bool Valid = true;
+};
+
+TCommandLine SplitCommandLine(const std::vector<std::string>& args) {
+    TCommandLine line;
+    bool onlyFiles = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyFiles || a.size() < 2 || a[0] != '-') {
+            line.Files.push_back(a);
+        } else if (a == "--") {
+            onlyFiles = true;
+        } else if (a == "--set") {
+            if (i + 1 >= args.size())
+                line.Valid = false;
+            else
+                line.Sets.push_back(args[++i]);
+        } else if (a.rfind("--set=", 0) == 0) {
+            line.Sets.push_back(a.substr(6));
+        } else {
+            line.Options.push_back(a);
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,30 +206,29 @@ int main(int argc, char** argv) {
             return RunStampCommand(std::vector<std::string>(args.begin() + 1, args.end()));
         if (!args.empty() && args[0] == "demo")
             return RunDemoCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-        if (args.size() >= 3 && args[0] == "decode") {
-            if (args.size() > 4 || (args.size() == 4 && args[3] != "--allow-partial"))
-                return Usage();
-            return Decode(args[1], args[2], args.size() == 4);
+        const std::string command = args[0];
+        const TCommandLine line = SplitCommandLine(args);
+        if (!line.Valid) return Usage();
+        const std::vector<std::string>& files = line.Files;
+        if (command == "decode") {
+            for (const std::string& option : line.Options)
+                if (option != "--allow-partial") return Usage();
+            if (files.size() != 2 || !line.Sets.empty()) return Usage();
+            return Decode(files[0], files[1], !line.Options.empty());
         }
-        if (args.size() >= 3 && args[0] == "convert") {
-            std::vector<std::string> sets;
+        if (command == "convert") {
             bool allowPartial = false, reencode = false;
-            for (size_t i = 3; i < args.size(); ++i) {
-                if (args[i] == "--allow-partial") {
-                    allowPartial = true;
-                    continue;
-                }
-                if (args[i] == "--reencode") {
-                    reencode = true;
-                    continue;
-                }
-                if (args[i] != "--set" || i + 1 >= args.size()) return Usage();
-                sets.push_back(args[++i]);
+            for (const std::string& option : line.Options) {
+                allowPartial = allowPartial || option == "--allow-partial";
+                reencode = reencode || option == "--reencode";
+                if (option != "--allow-partial" && option != "--reencode") return Usage();
             }
-            return Convert(args[1], args[2], sets, allowPartial, reencode);
+            if (files.size() != 2) return Usage();
+            return Convert(files[0], files[1], line.Sets, allowPartial, reencode);
         }
-        if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-        if (args.size() == 2 && args[0] == "detect") return Detect(args[1]);
+        if ((command == "info" || command == "detect") && files.size() == 1 &&
+            line.Options.empty() && line.Sets.empty())
+            return command == "info" ? Info(files[0]) : Detect(files[0]);
         if (args.size() == 1 && args[0] == "formats") return Formats();
         if (args.size() == 2 && args[0] == "formats" && args[1] == "--corpus")
             return CorpusFolders();

@@ -42,17 +42,23 @@ int64_t EncodablePixels(int64_t bytes, double pixelsPerByte) {
     return static_cast<int64_t>(std::ceil(pixels));
 }
 
+std::string ImageSizeRefusal(int64_t width, int64_t height, TIEPixelFormat format,
+                             int64_t encodablePixels) {
+    if (ImageSizeAcceptable(width, height, format, encodablePixels)) return {};
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0) return "the picture claims a size of " + size;
+    if (SaturatingMul(width, height) > kMaxImagePixels || ImageByteSize(width, height, format) < 0)
+        return "the picture claims " + size + " pixels, more than the limit of " +
+               std::to_string(kMaxImagePixels) + " pixels";
+    return "the picture claims " + size + " pixels, far more than its data can hold";
+}
+
 bool SetupImage(TIEBitmap& bitmap, int64_t width, int64_t height, TIEPixelFormat format,
                 TIOProgressRec& progress, int64_t encodablePixels) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (!ImageSizeAcceptable(width, height, format, encodablePixels)) {
-        progress.Fail(width <= 0 || height <= 0 ? "the picture claims a size of " + size
-                      : SaturatingMul(width, height) > kMaxImagePixels ||
-                              ImageByteSize(width, height, format) < 0
-                          ? "the picture claims " + size + " pixels, more than the limit of " +
-                                std::to_string(kMaxImagePixels) + " pixels"
-                          : "the picture claims " + size +
-                                " pixels, far more than its data can hold");
+    if (const std::string why = ImageSizeRefusal(width, height, format, encodablePixels);
+        !why.empty()) {
+        progress.Fail(why);
         return false;
     }
     if (!bitmap.Setup(static_cast<int>(width), static_cast<int>(height), format)) {

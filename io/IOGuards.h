@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vellinor {
@@ -47,6 +48,11 @@ int64_t ImageByteSize(int64_t width, int64_t height, TIEPixelFormat format);
 // (no bound from data).
 bool ImageSizeAcceptable(int64_t width, int64_t height, TIEPixelFormat format,
                          int64_t encodablePixels = -1);
+
+// Why a picture of width x height may not be allocated ("" when it may), as
+// ImageSizeAcceptable decides: for the user.
+std::string ImageSizeRefusal(int64_t width, int64_t height, TIEPixelFormat format,
+                             int64_t encodablePixels = -1);
 
 // Pixels that `bytes` of data can encode at best: bytes x pixelsPerByte
 // (uncompressed 24 bits: 1/3; RLE8: 255/2), saturating.

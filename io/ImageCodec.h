@@ -95,6 +95,11 @@ struct TIECodec {
     TIEWriteProc Write; // empty: the format cannot be written
     // The front end converts other pixel formats to ie24RGB before Write.
     bool WriterTakesOnly24Or1 = false;
+    // True when Write keeps no transparency with these settings: the front
+    // end hands it a copy of a transparent picture flattened onto white, so
+    // that colours hidden under transparent pixels do not show, and says so.
+    // Empty: the writer keeps transparency or handles it itself.
+    std::function<bool(const TIOParamsVals& params)> WriterDropsAlpha;
     // After a load the attached view is told the resolution.
     bool UpdatesViewResolution = true;
     // Four magic bytes of the 12-byte stream header ("JFIF", "TIFF", "PCX2"),

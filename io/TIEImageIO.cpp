@@ -275,6 +275,11 @@ void TIEImageIO::ReadWithCodec(TStream& stream, TIOFormatId format, TReadKind ki
         options.FileName = fileName;
         options.Background = Background();
         codec->Read(stream, bitmap, *fParams, progress, options);
+        // A file that names no frame or no pixels holds nothing to show.
+        if (!AbortFlag && kind == TReadKind::Load &&
+            (bitmap.IsVoid() || bitmap.Width() <= 0 || bitmap.Height() <= 0)) {
+            progress.Fail("the file holds no picture (no frame, or a size of 0)");
+        }
         if (AbortFlag && AbortReason.empty()) {
             AbortReason =
                 !Warning.empty() ? Warning : "not a readable " + codec->Description + " file";
@@ -372,6 +377,37 @@ void TIEImageIO::SaveFileByFormat(const std::string& fileName, TIOFormatId forma
     SaveWith(fileName, format, codec->Write, codec->WriterTakesOnly24Or1);
 }
 
+namespace {
+
+bool HasTransparentPixels(TIEBitmap& bitmap) {
+    TIEBitmap* alpha = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
+    if (alpha == nullptr) return false;
+    for (int y = 0; y < alpha->Height(); ++y) {
+        const uint8_t* row = alpha->Row(y);
+        if (!std::all_of(row, row + alpha->Width(), [](uint8_t a) { return a == 255; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The picture a writer that keeps no transparency should write: when it has
+// transparent pixels, a copy in `flattened` laid onto white; else itself.
+TIEBitmap& TIEImageIO::WithoutHiddenColours(const TIECodec* codec, TIEBitmap& bitmap,
+                                            TIEBitmap& flattened, TIOProgressRec& progress) {
+    if (codec == nullptr || !codec->WriterDropsAlpha || !codec->WriterDropsAlpha(*fParams) ||
+        !HasTransparentPixels(bitmap))
+        return bitmap;
+    flattened.CopyFrom(bitmap);
+    flattened.ConvertTo(ie24RGB);
+    if (flattened.PixelFormat() != ie24RGB || !flattened.HasAlphaPlane()) return bitmap;
+    flattened.DropAlphaPlane(true, clWhite);
+    progress.Warn("transparent pixels written flattened onto white (" + codec->Description +
+                  " keeps no transparency with these settings)");
+    return flattened;
+}
+
 void TIEImageIO::SaveWith(const std::string& fileName, TIOFormatId format,
                           const TIEWriteProc& writer, bool only24Or1) {
     AbortFlag = true;
@@ -382,7 +418,9 @@ void TIEImageIO::SaveWith(const std::string& fileName, TIOFormatId format,
     TReplacingFile file(fileName);
     TIOProgressRec progress = StartProgress();
     AbortFlag = false;
-    writer(file.Stream(), *bitmap, *fParams, progress);
+    TIEBitmap flattened;
+    writer(file.Stream(), WithoutHiddenColours(FindCodec(format), *bitmap, flattened, progress),
+           *fParams, progress);
     fParams->FileName = fileName;
     fParams->FileFormat = format;
     if (!AbortFlag && !file.Commit()) progress.Fail("the file could not be completed on disk");
@@ -405,7 +443,10 @@ void TIEImageIO::SaveStreamByFormat(TStream& stream, TIOFormatId format) {
         std::memcpy(bytes, codec->StreamHeaderMagic, 4);
         if (!stream.WriteExact(bytes, 12)) AbortFlag = true;
     }
-    if (!AbortFlag) codec->Write(stream, *bitmap, *fParams, progress);
+    TIEBitmap flattened;
+    if (!AbortFlag)
+        codec->Write(stream, WithoutHiddenColours(codec, *bitmap, flattened, progress), *fParams,
+                     progress);
     if (header && !AbortFlag) {
         const int64_t end = stream.Position();
         uint8_t length[4];

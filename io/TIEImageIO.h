@@ -149,6 +149,8 @@ private:
     void AfterRead(TIOFormatId format, const TIECodec* codec, const std::string& fileName);
     void WriteToStream(TStream& stream, TIOFormatId format, const TIEWriteProc& writer,
                        bool only24Or1, const char* headerMagic);
+    TIEBitmap& WithoutHiddenColours(const TIECodec* codec, TIEBitmap& bitmap, TIEBitmap& flattened,
+                                    TIOProgressRec& progress);
     void SaveWith(const std::string& fileName, TIOFormatId format, const TIEWriteProc& writer,
                   bool only24Or1);
     void PrepareTarget();

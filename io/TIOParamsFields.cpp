@@ -274,6 +274,12 @@ std::vector<std::pair<std::string, std::string>> ListParams(const TIOParamsVals&
     return list;
 }
 
+bool IsSettableParam(const std::string& name) {
+    for (const TIOParamField& field : Fields())
+        if (name == field.Name) return static_cast<bool>(field.Set);
+    return false;
+}
+
 bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value) {
     return SetParamChecked(params, name, value).empty();
 }

@@ -17,6 +17,9 @@ class TIOParamsVals;
 // Every field in declaration order, with its value.
 std::vector<std::pair<std::string, std::string>> ListParams(const TIOParamsVals& params);
 
+// A field a user can set (not a read-only summary).
+bool IsSettableParam(const std::string& name);
+
 // Sets one field; false for an unknown or read-only field or a malformed or
 // out-of-range value (the field is then unchanged).
 bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value);

@@ -39,8 +39,9 @@ struct TIOJpegFields {
     bool JpegOptimalHuffman = false;
     int32_t JpegSmoothing = 0; // 0..100
     bool JpegProgressive = false;
-    uint8_t JpegScale = 1;     // 0 automatic, 1 full, 2 half, 3 quarter, 4 eighth
-    int32_t JpegScaleUsed = 1; // denominator of the last read
+    int32_t JpegRestartInterval = 0; // MCUs between restart markers (DRI); 0 none
+    uint8_t JpegScale = 1;           // 0 automatic, 1 full, 2 half, 3 quarter, 4 eighth
+    int32_t JpegScaleUsed = 1;       // denominator of the last read
     int32_t JpegWarnings = 0;
     int32_t JpegLastMessage = 0;
     bool JpegThumbnailOnly = false; // JPEG copy of ThumbnailOnly
@@ -264,7 +265,7 @@ struct TIOExifFields {
     std::array<double, 3> ExifGPSLatitude{};
     std::string ExifGPSLongitudeRef;
     std::array<double, 3> ExifGPSLongitude{};
-    int32_t ExifGPSAltitudeRef = 0;
+    int32_t ExifGPSAltitudeRef = -1; // 0 above sea level, 1 below; -1 absent
     double ExifGPSAltitude = 0;
     std::array<double, 3> ExifGPSTimeStamp{};
     std::string ExifGPSSatellites;

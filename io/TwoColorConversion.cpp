@@ -39,7 +39,13 @@ bool MakeTwoColorBitmap(TIEBitmap& source, TIEBitmap& dest, TRGB& color0, TRGB& 
             out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | (0x80 >> (x & 7)));
         }
     }
-    if (colors != 2) return false;
+    if (colors == 0 || colors > 2) return false;
+    // One colour: black or white pairs with the other, so the picture stays
+    // plain bilevel; any other colour fills both entries and keeps its hue.
+    if (colors == 1) {
+        const TRGB black{0, 0, 0}, white{255, 255, 255};
+        second = first == white ? black : first == black ? white : first;
+    }
     const bool invert = RoundedGrayLevel(second) < RoundedGrayLevel(first);
     if (!dest.Setup(width, height, ie1g)) return false;
     for (int y = 0; y < height; ++y) {

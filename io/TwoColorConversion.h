@@ -1,7 +1,7 @@
 #pragma once
 // The two-colour conversion shared by the writers of bilevel output (BMP,
-// GIF, PCX, PNG, TIFF): a picture with exactly two distinct colours becomes
-// an ie1g bitmap whose bit 0 is the darker colour.
+// GIF, PCX, PNG, TIFF): a picture of at most two distinct colours becomes an
+// ie1g bitmap whose bit 0 is the darker colour.
 
 #include "platform/Color.h"
 
@@ -10,10 +10,12 @@ namespace vellinor {
 class TIEBitmap;
 
 // Scans source row by row (stopping after the row where a third colour
-// appears). With exactly two colours: dest becomes ie1g of the same size,
-// the darker colour (grey level 21/71/8 per cent, rounded; on a tie the one
-// met first) as bit 0, and color0/color1 receive the two colours; true.
-// Otherwise false and dest is untouched.
+// appears). With two colours: dest becomes ie1g of the same size, the
+// darker colour (grey level 21/71/8 per cent, rounded; on a tie the one met
+// first) as bit 0, and color0/color1 receive the two colours; true. With one
+// colour: black or white is paired with the other, any other colour is both
+// color0 and color1 (every bit 0); true. Otherwise false and dest is
+// untouched.
 bool MakeTwoColorBitmap(TIEBitmap& source, TIEBitmap& dest, TRGB& color0, TRGB& color1);
 
 // Whether a two-colour palette (entry 0, entry 1) is plain black and white,

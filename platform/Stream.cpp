@@ -132,7 +132,8 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fFileNam
     int flags = O_CLOEXEC;
     switch (mode) {
     case TFileMode::fmOpenRead:
-        flags |= O_RDONLY;
+        // A FIFO would block the open until someone writes to it.
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
     case TFileMode::fmOpenWrite:
         flags |= O_WRONLY;
@@ -147,11 +148,23 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fFileNam
     fHandle = ::open(fileName.c_str(), flags, 0666);
     if (fHandle >= 0 && mode != TFileMode::fmCreate) {
         struct stat info {};
-        if (fstat(fHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        const bool known = fstat(fHandle, &info) == 0;
+        bool irregular = false;
+        if (known && S_ISDIR(info.st_mode)) {
             ::close(fHandle);
             fHandle = -1;
             errno = EISDIR;
+        } else if (known && mode == TFileMode::fmOpenRead && !S_ISREG(info.st_mode)) {
+            // A pipe, socket or device gives no size and may never end.
+            ::close(fHandle);
+            fHandle = -1;
+            irregular = true;
+        } else if (mode == TFileMode::fmOpenRead) {
+            fcntl(fHandle, F_SETFL, fcntl(fHandle, F_GETFL) & ~O_NONBLOCK);
         }
+        if (irregular)
+            throw EFOpenError("Cannot open file \"" + FullFileName(fileName) +
+                              "\". It is not a regular file (a pipe, socket or device)");
     }
     if (fHandle < 0) {
         const std::string reason = std::strerror(errno);

@@ -667,6 +667,8 @@ void TFormMain::ButtonAddCopyrightClick() {
     // Direct stamping and the frame change pixels; objects only add to the layer.
     fHistory->Record("stamp", !settings.UseObjects || settings.AddFrame);
     if (!StampCopyright(*fImageVect, settings, feedback)) fHistory->ForgetLast();
+    if (!feedback.Warnings.empty())
+        StatusPanels[kStatusActivityPanel]->setText(QString::fromStdString(feedback.Warnings[0]));
     if (settings.UseObjects) FontDialog = settings.Font;
     UpdateCommandStates();
 }
@@ -856,10 +858,10 @@ void TFormMain::SavePicture(const QString& path) {
     StatusPanels[1]->clear();
     TIEImageIO& io = *fImageVect->AttachedIO();
     // The options dialog's JPEG page chose between keeping the blocks and
-    // its quality.
+    // its quality (greyed while the blocks are kept).
     TPhotoSaveOptions options;
     options.Reencode = !io.Params().JpegKeepBlocks;
-    options.QualityChosen = true;
+    options.QualityChosen = options.Reencode;
     UseSourceQuality(io, path.toStdString(), fSource, options);
     TPhotoSaveOutcome saved;
     const QString reason =

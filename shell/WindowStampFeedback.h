@@ -21,6 +21,9 @@ public:
     void ChooseTextMode() override;
     // The reason in the status bar and told to the user.
     void Refuse(const std::string& reason) override;
+    // Kept for the status bar once the routine has finished.
+    void Warn(const std::string& warning) override { Warnings.push_back(warning); }
+    std::vector<std::string> Warnings;
 
 private:
     TFormMain& fForm;

@@ -51,6 +51,7 @@ TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& ba
         io, file.Input,
         SavedFormatOf(file.Output) == iofJPEG && !batch.Reencode ? TKeepDecoded::Copy
                                                                  : TKeepDecoded::No);
+    WidenForMark(io, file.Output);
     view.Update();
     for (const auto& [field, value] : batch.Params)
         SetParamByName(io.Params(), field, value);
@@ -64,6 +65,9 @@ TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& ba
     if (!StampCopyright(view, settings, quiet))
         return Failed(quiet.Reason.empty() ? "cannot stamp it" : quiet.Reason);
     if (file.MarkAt) PlaceMarkAt(view, file.MarkAt->first, file.MarkAt->second);
+    std::string notes;
+    for (const std::string& warning : quiet.Warnings)
+        notes += (notes.empty() ? "" : ", ") + warning;
     if (settings.UseObjects) MergeCopyright(view, settings.AntialiasText);
 
     TPhotoSaveOptions save;
@@ -71,10 +75,17 @@ TBatchOutcome StampWholePicture(const TBatchFile& file, const TBatchSettings& ba
     for (const auto& [field, value] : batch.Params)
         save.NoteSetting(field);
     UseSourceQuality(io, file.Output, source, save);
+    // A depth the user set is honoured; the source's is deepened when needed.
+    const bool depthSet = std::any_of(batch.Params.begin(), batch.Params.end(), [](const auto& p) {
+        return p.first == "BitsPerSample" || p.first == "SamplesPerPixel";
+    });
+    const std::string deepened = depthSet ? "" : DeepenForStampedColours(io, file.Output);
     const TParamSnapshot asked = SnapshotParams(io.Params());
     const TPhotoSaveOutcome saved = SavePhoto(io, file.Output, source, save);
     if (!saved.Written) return Failed("cannot write " + file.Output + ": " + saved.Problem);
     TBatchOutcome written = Written(saved.Way);
+    for (const std::string& note : {deepened, notes})
+        if (!note.empty()) written.Text += (written.Text.empty() ? "" : ", ") + note;
     std::string changes;
     for (const std::string& change : ChangedSettings(asked, io.Params()))
         changes += (changes.empty() ? "written with " : ", ") + change;

@@ -79,6 +79,7 @@ bool PlanText(REzoreZuDidu& view, const TStampSettings& settings, TStampFeedback
         MarkGeometryInputOf(settings, width, height, true, MarkFont(settings), plan.Lines);
     in.LogoAspect = logoAspect;
     plan.Geometry = ComputeMarkGeometry(in);
+    if (!d.Tile && !AcceptMarkFit(plan.Geometry, settings, feedback)) return false;
     const bool level = IsLevel(d.Angle);
     plan.FontFromBox = level;
     plan.ClassicBox = level && plan.Lines.size() == 1 && !plan.Logo &&
@@ -293,7 +294,8 @@ void ApplyTextSettings(REzoreZuDidu& view, const TStampSettings& settings) {
 
 void PlaceSelectedMarks(REzoreZuDidu& view, const TStampSettings& settings) {
     const TIEBitmap& picture = view.CurrentBitmap();
-    const int border = settings.AddFrame ? kFrameBorder : 0;
+    const int border =
+        settings.AddFrame ? FrameBorderOfFramed(picture.Width(), picture.Height()) : 0;
     const int width = std::max(1, picture.Width() - 2 * border);
     const int height = std::max(1, picture.Height() - 2 * border);
     std::vector<int> targets = {-1};

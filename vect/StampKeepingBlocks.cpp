@@ -48,6 +48,12 @@ TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettin
         SavedFormatOf(file.Output) != iofJPEG)
         return outcome;
     if (DetectFileFormat(file.Input, false) != iofJPEG) return outcome;
+    // JPEG settings the user gave are weighed against the source's by the
+    // whole-picture save, which encodes anew when they differ.
+    TPhotoSaveOptions asked;
+    for (const auto& [field, value] : options.Params)
+        asked.NoteSetting(field);
+    if (asked.QualityChosen || asked.SamplingChosen || asked.ProgressiveChosen) return outcome;
 
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();
@@ -111,6 +117,8 @@ TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettin
     }
     outcome.Written = true;
     outcome.Text = BlocksKeptWay(stream, true);
+    for (const std::string& warning : quiet.Warnings)
+        outcome.Text += ", " + warning;
     return outcome;
 }
 

@@ -6,14 +6,17 @@
 #include "view/DOrevaDeVeri.h"
 #include "view/Stamping.h"
 
+#include <algorithm>
+
 namespace vellinor {
 
 namespace {
 
-// Rings 80 ... 69 from the picture's edge outwards: three white, eight
-// black, one white.
-TColor RingColor(int k) {
-    return k >= 78 || k == 69 ? clWhite : clBlack;
+// The band's rings from the picture's edge outwards (0 ... 11): three
+// white, eight black, one white.
+constexpr int kBandRings = 12;
+TColor RingColor(int ring) {
+    return ring <= 2 || ring == 11 ? clWhite : clBlack;
 }
 
 // Formats whose fills take colour words and whose canvas draws exact black
@@ -28,20 +31,35 @@ std::string SizeText(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+int FrameBorderOf(int width, int height) {
+    const int side = std::min(width, height);
+    return std::clamp((side + 2) / 5, kBandRings, kFrameBorder);
+}
+
+int FrameBorderOfFramed(int framedWidth, int framedHeight) {
+    const int framed = std::min(framedWidth, framedHeight);
+    for (int border = kFrameBorder; border >= kBandRings; --border) {
+        const int side = framed - 2 * border;
+        if (side > 0 && FrameBorderOf(side, side) == border) return border;
+    }
+    return kBandRings;
+}
+
 void DrawFrame(DOrevaDeVeri& view, int width, int height) {
     if (!FramesAsIs(view.CurrentBitmap().PixelFormat())) view.CurrentBitmap().ConvertTo(ie24RGB);
-    view.AttachedProc()->ImageResize(width + 2 * kFrameBorder, height + 2 * kFrameBorder, 1, 1,
-                                     255);
+    const int border = FrameBorderOf(width, height);
+    view.AttachedProc()->ImageResize(width + 2 * border, height + 2 * border, 1, 1, 255);
     TCanvas* canvas = view.CurrentBitmap().DrawingCanvas();
     if (canvas == nullptr) return;
-    for (int k = kFrameBorder; k >= 69; --k) {
-        const TColor color = RingColor(k);
+    for (int ring = 0; ring < kBandRings; ++ring) {
+        const int k = border - ring;
+        const TColor color = RingColor(ring);
         // The frame rectangle uses the brush alone; the pen settings stay on
         // the surface as the workflow leaves them.
         canvas->Pen().Width = 10;
         canvas->Pen().Color = color;
         canvas->Brush().Color = color;
-        canvas->FrameRect(Rect(k, k, width + 2 * kFrameBorder - k, height + 2 * kFrameBorder - k));
+        canvas->FrameRect(Rect(k, k, width + 2 * border - k, height + 2 * border - k));
     }
 }
 

@@ -60,6 +60,9 @@ struct TMarkDesign {
     bool Outline = false;     // a thin contrasting stroke instead of the shadow
     bool CenterLines = false; // lines of a several-line text centred, else left-aligned
     std::string FontFace = "Times New Roman";
+    // Text is not made smaller than this many pixels high to fit a small
+    // picture: below it a line cannot be read.
+    int MinimumLineHeight = 9;
 
     friend bool operator==(const TMarkDesign&, const TMarkDesign&) = default;
 };

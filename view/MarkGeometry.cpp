@@ -53,6 +53,24 @@ TSizes SizesAt(const TMarkGeometryInput& in, int line, int logoHeight) {
 
 } // namespace
 
+std::string MarkFitProblem(const TMarkGeometry& geometry) {
+    if (geometry.Fits) return {};
+    return "the mark does not fit the picture at a legible size (" +
+           std::to_string(geometry.LineHeight) + " pixels high): it is cut at the picture's edge";
+}
+
+bool AcceptMarkFit(const TMarkGeometry& geometry, const TStampSettings& settings,
+                   TStampFeedback& feedback) {
+    const std::string problem = MarkFitProblem(geometry);
+    if (problem.empty()) return true;
+    if (settings.StrictFit) {
+        feedback.Refuse(problem.substr(0, problem.find(':')) + " (--strict-fit)");
+        return false;
+    }
+    feedback.Warn(problem);
+    return true;
+}
+
 TTextBlockSize MeasureTextBlock(const TFont& font, const std::vector<std::string>& lines,
                                 int heightValue) {
     TPlatformBitmap probe(1, 1, 24);
@@ -88,7 +106,7 @@ TMarkGeometryInput MarkGeometryInputOf(const TStampSettings& settings, int width
     TMarkGeometryInput in;
     in.PictureWidth = width;
     in.PictureHeight = height;
-    in.FrameBorder = settings.AddFrame ? kFrameBorder : 0;
+    in.FrameBorder = settings.AddFrame ? FrameBorderOf(width, height) : 0;
     in.InMargin = settings.CopyrightInMargin;
     in.ObjectMode = objectMode;
     in.Design = settings.Mark;
@@ -130,19 +148,22 @@ TMarkGeometry ComputeMarkGeometry(const TMarkGeometryInput& in) {
     const TMarkAnchor anchor = EffectiveAnchor(d, in.InMargin);
     const int column = AnchorColumn(anchor), row = AnchorRow(anchor);
 
-    // Shrink text and logo together until the mark fits between the margins.
-    TSizes s = SizesAt(in, std::max(kSmallestLine, Round(line)), logoHeight);
+    // Shrink text and logo together until the mark fits between the margins,
+    // but not below the smallest legible line.
+    const int smallest = std::max(kSmallestLine, d.MinimumLineHeight);
+    const int roomX = canvasW - (column == 1 ? 0 : 2 * g.MarginX);
+    const int roomY = canvasH - (row == 1 ? 0 : 2 * g.MarginY);
+    TSizes s = SizesAt(in, std::max(relative ? smallest : kSmallestLine, Round(line)), logoHeight);
     // Fixed pixels are the classic rule as it always was, on every picture.
     for (int round = 0; relative && round < kFitRounds; ++round) {
-        const int roomX = canvasW - (column == 1 ? 0 : 2 * g.MarginX);
-        const int roomY = canvasH - (row == 1 ? 0 : 2 * g.MarginY);
         const double f = std::min({1.0, double(roomX) / std::max(1, s.Block.Width),
                                    double(roomY) / std::max(1, s.Block.Height)});
-        if (f >= 1.0 || s.Line <= kSmallestLine) break;
+        if (f >= 1.0 || s.Line <= smallest) break;
         logoHeight = std::max(1, static_cast<int>(logoHeight * f));
-        s = SizesAt(in, std::max(kSmallestLine, static_cast<int>(s.Line * f)), logoHeight);
+        s = SizesAt(in, std::max(smallest, static_cast<int>(s.Line * f)), logoHeight);
     }
     g.LineHeight = s.Line;
+    g.Fits = relative ? s.Block.Width <= roomX && s.Block.Height <= roomY : true;
 
     // With the frame, a mark too tall for the bottom band sits above it.
     int areaBottom = canvasH;
@@ -158,6 +179,9 @@ TMarkGeometry ComputeMarkGeometry(const TMarkGeometryInput& in) {
     const int left = relative ? std::clamp(x, 0, std::max(0, canvasW - s.Block.Width)) : x;
     const int top = relative ? std::clamp(y, 0, std::max(0, canvasH - s.Block.Height)) : y;
     g.Block = Rect(left, top, left + s.Block.Width, top + s.Block.Height);
+    // Fixed pixels may run off the picture, where the mark would be cut.
+    if (!relative)
+        g.Fits = left >= 0 && top >= 0 && g.Block.Right <= canvasW && g.Block.Bottom <= canvasH;
 
     // The logo on the outer side of the text, both centred on the block's middle.
     const bool logoRight = column == 2;

@@ -44,6 +44,9 @@ struct TMarkGeometry {
     int MarginX = 0;
     int MarginY = 0;
     int ShorterSide = 0;
+    // The mark lies inside the canvas, between its margins where it has
+    // them; false when even the smallest legible text does not.
+    bool Fits = true;
 };
 
 TMarkGeometry ComputeMarkGeometry(const TMarkGeometryInput& input);

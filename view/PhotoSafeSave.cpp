@@ -152,7 +152,51 @@ void RefreshExif(TIOParamsVals& params, TIEBitmap& upright, int storedOrientatio
     thumbnail.HandOver(params.GetExifThumbnail());
 }
 
+// More than limit distinct colours in a 24-bit picture (stops counting there).
+bool HasMoreColoursThan(TIEBitmap& picture, int64_t limit) {
+    std::vector<uint64_t> seen((size_t{1} << 24) / 64, 0);
+    int64_t count = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const auto* row = reinterpret_cast<const TRGB*>(picture.Row(y));
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t key = (uint32_t{row[x].r} << 16) | (uint32_t{row[x].g} << 8) | row[x].b;
+            uint64_t& word = seen[key >> 6];
+            const uint64_t bit = uint64_t{1} << (key & 63);
+            if ((word & bit) != 0) continue;
+            word |= bit;
+            if (++count > limit) return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void WidenForMark(TIEImageIO& io, const std::string& fileName) {
+    TIEBitmap* picture = io.IEBitmap();
+    if (picture == nullptr || picture->IsVoid() || IsJpegName(fileName)) return;
+    const TIEPixelFormat format = picture->PixelFormat();
+    if (format == ie1g || format == ie8p || format == ie8g) picture->ConvertTo(ie24RGB);
+}
+
+std::string DeepenForStampedColours(TIEImageIO& io, const std::string& fileName) {
+    TIOParamsVals& params = io.Params();
+    TIEBitmap* picture = io.IEBitmap();
+    const TIOFormatId format = SavedFormatOf(fileName);
+    const bool choosesDepth =
+        format == iofPNG || format == iofTIFF || format == iofBMP || format == iofPCX;
+    if (!choosesDepth || picture == nullptr || picture->PixelFormat() != ie24RGB) return {};
+    const int64_t bits = int64_t{params.BitsPerSample} * params.SamplesPerPixel;
+    if (bits <= 0 || bits >= 24 || params.SamplesPerPixel != 1) return {};
+    const int64_t entries = int64_t{1} << std::min<int64_t>(params.BitsPerSample, 8);
+    if (!HasMoreColoursThan(*picture, entries)) return {};
+    const std::string note =
+        "written in 24-bit colour: the stamped picture has more colours than " +
+        std::to_string(params.BitsPerSample) + "-bit pixels hold";
+    params.SamplesPerPixel = 3;
+    params.BitsPerSample = 8;
+    return note;
+}
 
 bool RefreshThumbnailInPlace(const TJpegBlockStream& stream, TStream& output) {
     const std::span<const uint8_t> segment = stream.ExifSegment();
@@ -194,6 +238,7 @@ TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path, TKeepDe
         const TJpegSourceFacts facts = ReadJpegSourceFacts(source.JpegBytes);
         source.Quality = facts.Quality;
         source.ChromaSubsampling = facts.ChromaSubsampling;
+        source.Progressive = facts.Progressive;
         if (keep == TKeepDecoded::Copy) {
             source.Decoded = std::make_shared<TIEBitmap>();
             source.Decoded->CopyFrom(*picture);
@@ -212,13 +257,36 @@ void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoS
         io.Params().JpegChromaSubsampling = source.ChromaSubsampling;
 }
 
+std::string AskedJpegChanges(const TPhotoSource& source, const TIOParamsVals& params,
+                             const TPhotoSaveOptions& options) {
+    if (source.JpegBytes.empty()) return {};
+    std::string changes;
+    auto add = [&changes](const std::string& change) {
+        changes += (changes.empty() ? "" : ", ") + change;
+    };
+    if (options.QualityChosen && source.Quality > 0 && params.JpegQuality != source.Quality)
+        add("JpegQuality=" + std::to_string(params.JpegQuality) + ", the source's is " +
+            std::to_string(source.Quality));
+    if (options.SamplingChosen && params.JpegChromaSubsampling != source.ChromaSubsampling)
+        add("JpegChromaSubsampling=" + std::to_string(params.JpegChromaSubsampling) +
+            ", the source's is " +
+            (source.ChromaSubsampling < 0 ? std::string("another layout")
+                                          : std::to_string(source.ChromaSubsampling)));
+    if (options.ProgressiveChosen && params.JpegProgressive != source.Progressive)
+        add(std::string("JpegProgressive=") + (params.JpegProgressive ? "1" : "0") +
+            ", the source is " + (source.Progressive ? "progressive" : "sequential"));
+    return changes;
+}
+
 TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                             const TPhotoSaveOptions& options) {
     TPhotoSaveOutcome outcome;
     const bool jpegToJpeg = !source.JpegBytes.empty() &&
                             (source.Decoded || source.DecodeWhenSaving) && IsJpegName(fileName);
     std::string refused;
-    if (jpegToJpeg && !options.Reencode &&
+    // Settings the user chose win over keeping the source's blocks.
+    const std::string asked = jpegToJpeg ? AskedJpegChanges(source, io.Params(), options) : "";
+    if (jpegToJpeg && !options.Reencode && asked.empty() &&
         SaveKeepingBlocks(io, fileName, source, outcome, refused))
         return outcome;
     TIOParamsVals& params = io.Params();
@@ -230,7 +298,11 @@ TPhotoSaveOutcome SavePhoto(TIEImageIO& io, const std::string& fileName, const T
     }
     outcome.Written = true;
     if (IsJpegName(fileName)) outcome.Way = "re-encoded at q" + std::to_string(params.JpegQuality);
+    // Said where the settings, not a full encode asked for, cost the blocks.
+    if (!asked.empty() && !options.Reencode) outcome.Way += " (as asked: " + asked + ")";
     if (!refused.empty()) outcome.Way += " (the blocks could not be kept: " + refused + ")";
+    // What the writer had to change or leave out.
+    if (!io.Warning.empty()) outcome.Way += (outcome.Way.empty() ? "" : "; ") + io.Warning;
     return outcome;
 }
 

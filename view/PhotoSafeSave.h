@@ -15,6 +15,7 @@ namespace vellinor {
 
 class TIEBitmap;
 class TIEImageIO;
+class TIOParamsVals;
 class TJpegBlockStream;
 class TStream;
 
@@ -28,6 +29,7 @@ struct TPhotoSource {
     bool DecodeWhenSaving = false;
     int Quality = 0; // estimated from its tables
     int ChromaSubsampling = -1;
+    bool Progressive = false;
 };
 
 // How the blocks-kept save gets the picture as first decoded.
@@ -43,16 +45,24 @@ TPhotoSource CapturePhotoSource(TIEImageIO& io, const std::string& path,
                                 TKeepDecoded keep = TKeepDecoded::Copy);
 
 struct TPhotoSaveOptions {
-    bool Reencode = false;       // a full encode even where blocks could be kept
-    bool QualityChosen = false;  // the user set the JPEG quality
-    bool SamplingChosen = false; // the user set the chroma sampling
+    bool Reencode = false;          // a full encode even where blocks could be kept
+    bool QualityChosen = false;     // the user set the JPEG quality
+    bool SamplingChosen = false;    // the user set the chroma sampling
+    bool ProgressiveChosen = false; // the user set progressive or sequential
 
     // A writer setting the user gave by name (--set Field=value).
     void NoteSetting(const std::string& field) {
         QualityChosen = QualityChosen || field == "JpegQuality";
         SamplingChosen = SamplingChosen || field == "JpegChromaSubsampling";
+        ProgressiveChosen = ProgressiveChosen || field == "JpegProgressive";
     }
 };
+
+// The JPEG settings a user gave that differ from a JPEG source's, which a
+// save as JPEG then encodes anew ("JpegQuality=70, the source's is 92"); ""
+// when the user chose nothing that differs, or the source is no JPEG.
+std::string AskedJpegChanges(const TPhotoSource& source, const TIOParamsVals& params,
+                             const TPhotoSaveOptions& options);
 
 struct TPhotoSaveOutcome {
     bool Written = false;
@@ -64,6 +74,17 @@ struct TPhotoSaveOutcome {
 // sampling, each unless the user chose it (call before saving).
 void UseSourceQuality(TIEImageIO& io, const std::string& fileName, const TPhotoSource& source,
                       const TPhotoSaveOptions& options);
+
+// Before stamping a picture to be saved as fileName: a picture of one bit, a
+// palette or grey levels becomes 24-bit, so that the mark's colours and soft
+// edges survive the merge. A JPEG output keeps the source's components.
+void WidenForMark(TIEImageIO& io, const std::string& fileName);
+
+// After stamping: when the picture now has more colours than the depth the
+// settings ask for (one bit, a palette of 2^n entries), a writer that can
+// write 24-bit colour is asked for it. The note for the user ("" when
+// nothing changed).
+std::string DeepenForStampedColours(TIEImageIO& io, const std::string& fileName);
 
 // After a blocks-kept stream into output has finished: the EXIF thumbnail
 // made anew from the stamped picture and written over the old one where it

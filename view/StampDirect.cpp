@@ -7,9 +7,9 @@
 #include "image/TIEBitmap.h"
 #include "platform/Canvas.h"
 #include "platform/PlatformBitmap.h"
-#include "proc/VEduzoDeRivi.h"
 #include "proc/SoftShadow.h"
 #include "proc/TIEVSoftShadow.h"
+#include "proc/VEduzoDeRivi.h"
 #include "view/DOrevaDeVeri.h"
 #include "view/MarkGeometry.h"
 #include "view/MarkText.h"
@@ -97,6 +97,7 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     font.Style = settings.Font.Style + fsBold + fsItalic;
     const TMarkGeometry geometry =
         ComputeMarkGeometry(MarkGeometryInputOf(settings, width, height, false, font, lines));
+    if (!AcceptMarkFit(geometry, settings, feedback)) return false;
     font.Height = -geometry.LineHeight;
 
     StampFirstSteps(view, settings, feedback);

@@ -9,6 +9,7 @@
 #include "view/MarkDesign.h"
 
 #include <string>
+#include <vector>
 
 namespace vellinor {
 
@@ -27,6 +28,9 @@ struct TStampSettings {
     bool AntialiasText = true;     // CheckBoxAntialiasText
     TFont Font;                    // the font FontDialog holds
     TMarkDesign Mark;              // size, place, opacity, angle, tiling, logo
+    // A mark that does not fit the picture at a legible size is refused
+    // instead of stamped cut off (with a warning).
+    bool StrictFit = false;
 };
 
 // How a stamping routine shows its progress; the window implements it, the
@@ -47,14 +51,30 @@ public:
     // The stamping could not be done, for this reason (a logo that cannot be
     // read); nothing was changed.
     virtual void Refuse(const std::string& reason) {}
+    // The stamping was done, but not as well as asked (a mark cut off at the
+    // picture's edge).
+    virtual void Warn(const std::string& warning) {}
 };
 
-// No window to show anything in: only the reason of a refusal is kept.
+// No window to show anything in: the reason of a refusal and the warnings
+// are kept.
 class TQuietStampFeedback : public TStampFeedback {
 public:
     void Refuse(const std::string& reason) override { Reason = reason; }
+    void Warn(const std::string& warning) override { Warnings.push_back(warning); }
     std::string Reason;
+    std::vector<std::string> Warnings;
 };
+
+// Why a mark of this geometry is refused or warned about: it does not fit
+// the picture even at the smallest legible size; "" when it fits.
+struct TMarkGeometry;
+std::string MarkFitProblem(const TMarkGeometry& geometry);
+
+// Tells feedback that the mark does not fit: refused (false) under
+// StrictFit, else a warning (true). True when it fits.
+bool AcceptMarkFit(const TMarkGeometry& geometry, const TStampSettings& settings,
+                   TStampFeedback& feedback);
 
 // Hourglass while a routine runs, the default cursor however it ends.
 class TStampBusyScope {
@@ -73,8 +93,13 @@ private:
 // A file exists at the path (nothing is stamped without one).
 bool StampFileExists(const std::string& path);
 
-// What the frame adds on every side of the picture.
+// What the frame adds on every side of a picture of at least 400 pixels on
+// its shorter side; smaller pictures get a fifth of that side (at least the
+// 12 pixels of the black and white band).
 inline constexpr int kFrameBorder = 80;
+int FrameBorderOf(int width, int height);
+// The same, known from the framed picture's size.
+int FrameBorderOfFramed(int framedWidth, int framedHeight);
 
 // Status panels the routines write.
 constexpr int kStatusActivityPanel = 1;

@@ -29,6 +29,13 @@ void WriteBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProg
     WriteBmpStream(stream, bitmap, params, params.BmpKeepAlpha, progress);
 }
 
+// Alpha goes into 32-bit pixels of a Windows or OS/2 2.x header, when kept.
+bool BmpDropsAlpha(const TIOParamsVals& params) {
+    const bool indexed =
+        params.BitsPerSample == 1 || params.BitsPerSample == 4 || params.SamplesPerPixel == 1;
+    return !params.BmpKeepAlpha || indexed || params.BmpVersion == 2;
+}
+
 bool IsBmp(TStream& stream) {
     uint8_t signature[2] = {};
     return BytesLeft(stream) > 14 && stream.ReadExact(signature, 2) && signature[0] == 'B' &&
@@ -51,6 +58,7 @@ void RegisterBmpCodec() {
     codec.FuzzTarget = "fuzz_bmp";
     codec.Read = ReadBmp;
     codec.Write = WriteBmp;
+    codec.WriterDropsAlpha = BmpDropsAlpha;
     RegisterCodec(std::move(codec));
 }
 

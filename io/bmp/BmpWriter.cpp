@@ -73,7 +73,8 @@ private:
 int TBmpWriter::ChooseBitCount() const {
     if (fParams.BitsPerSample == 1 || fParams.BitsPerSample == 4) return fParams.BitsPerSample;
     if (fParams.SamplesPerPixel == 1) return 8;
-    return fBitmap.HasAlphaPlane() ? 32 : 24;
+    // The OS/2 1.x header knows 1, 4, 8 and 24 bits only.
+    return fBitmap.HasAlphaPlane() && fParams.BmpVersion != 2 ? 32 : 24;
 }
 
 bool TBmpWriter::PrepareSource() {

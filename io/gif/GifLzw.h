@@ -12,9 +12,12 @@ namespace vellinor {
 
 class TStream;
 
-// Smallest and largest LZW minimum code size accepted. Above 11 the clear
-// code would not fit in 12 bits.
+// Smallest LZW minimum code size written: GIF asks for 2 even for two
+// colours.
 constexpr int kGifMinCodeSizeMin = 2;
+// Smallest and largest read. Old encoders wrote 0 and 1, which the other
+// readers take; above 11 the clear code would not fit in 12 bits.
+constexpr int kGifMinCodeSizeReadMin = 0;
 constexpr int kGifMinCodeSizeMax = 11;
 
 // Reads the minimum code size byte and every data sub-block at the stream's

@@ -64,7 +64,18 @@ private:
     void Reset() {
         fCodeBits = fMinCodeSize + 1;
         fNextFree = fClear + 2;
+        fCodesSeen = fClear + 2;
         fAfterClear = true;
+    }
+    // Codes widen once the codes read since the clear code pass what the
+    // width holds, counting the first literal, which defines no entry
+    // (giflib's rule). From a minimum code size of 2 this is the moment the
+    // table fills the width; sizes 0 and 1 start with a full width and widen
+    // after their first code.
+    void CountCode() {
+        if (fCodesSeen > kTableSize) return;
+        ++fCodesSeen;
+        if (fCodesSeen > (1 << fCodeBits) && fCodeBits < kMaxCodeBits) ++fCodeBits;
     }
     void PutByte(uint8_t value) {
         if (fPosition < fOut.size()) fOut[fPosition] = value;
@@ -86,6 +97,7 @@ private:
     uint64_t fPosition = 0;
     int fCodeBits = 0;
     int fNextFree = 0;
+    int fCodesSeen = 0;
     bool fAfterClear = true;
     uint64_t fStart[kTableSize] = {};
     uint32_t fLength[kTableSize] = {};
@@ -104,6 +116,7 @@ bool TLzwDecoder::Decode(TCodeReader& codes) {
         }
         if (code == endCode) return !(fAfterClear && codes.BytesRemain());
         const uint64_t start = fPosition;
+        CountCode();
         if (fAfterClear) {
             // A literal; a code beyond the empty table counts as 0.
             PutByte(static_cast<uint8_t>(code < fClear ? code : 0));
@@ -135,7 +148,6 @@ bool TLzwDecoder::Decode(TCodeReader& codes) {
             fStart[fNextFree] = previousStart;
             fLength[fNextFree] = static_cast<uint32_t>(previousLength + 1);
             ++fNextFree;
-            if (fNextFree == (1 << fCodeBits) && fCodeBits < kMaxCodeBits) ++fCodeBits;
         }
         previousStart = start;
         previousLength = length;
@@ -173,7 +185,7 @@ uint64_t GifLzwDecode(TStream& stream, int height, int width, std::span<uint8_t>
                       bool interlaced) {
     const int64_t start = stream.Position();
     uint8_t minCodeSize = 0;
-    if (!stream.ReadExact(&minCodeSize, 1) || minCodeSize < kGifMinCodeSizeMin ||
+    if (!stream.ReadExact(&minCodeSize, 1) || minCodeSize < kGifMinCodeSizeReadMin ||
         minCodeSize > kGifMinCodeSizeMax) {
         stream.Seek(start, TSeekOrigin::soBeginning);
         return 0;

@@ -208,14 +208,15 @@ bool ReplaceExifThumbnail(std::span<uint8_t> block, std::span<const uint8_t> thu
 
 bool ReplaceExifThumbnailAtEnd(std::vector<uint8_t>& block, std::span<const uint8_t> thumbnail,
                                size_t limit) {
-    if (ReplaceExifThumbnail(block, thumbnail)) return true;
     auto tiff = TExifTiff::Of(block);
     if (!tiff) return false;
     const auto place = ThumbnailPlace(*tiff);
     if (!place || thumbnail.empty()) return false;
-    // At the end it grows where it is; elsewhere it moves to the end and its
-    // old bytes are zeroed.
+    // At the end it takes just its own length where it is, smaller or
+    // larger (no zeros left behind); elsewhere it fits in the old place or
+    // moves to the end, the old bytes zeroed.
     const bool last = place->At + place->Length == tiff->Bytes().size();
+    if (!last && ReplaceExifThumbnail(block, thumbnail)) return true;
     const size_t at = last ? place->At : tiff->Bytes().size();
     if (kHeader + at + thumbnail.size() > limit || at > 0xFFFFFFFFu) return false;
     if (!last) std::fill_n(tiff->Bytes().data() + place->At, place->Length, uint8_t{0});

@@ -26,10 +26,12 @@ std::span<const uint8_t> ExifThumbnailOf(std::span<const uint8_t> block);
 // has no thumbnail or the new one is longer.
 bool ReplaceExifThumbnail(std::span<uint8_t> block, std::span<const uint8_t> thumbnail);
 
-// The same, and where the new thumbnail is longer the block grows to take
-// it: in place when the old one is the last thing in the block, else at the
-// block's end (the old bytes zeroed), up to limit bytes in all. False
-// (nothing changed) when the block has no thumbnail or would pass limit.
+// The same for a block that may change its length: when the old thumbnail
+// is the last thing in the block, the new one takes its place and the block
+// ends with it (shorter or longer); elsewhere it is written over the old one
+// when it fits, else at the block's end (the old bytes zeroed), up to limit
+// bytes in all. False (nothing changed) when the block has no thumbnail or
+// would pass limit.
 bool ReplaceExifThumbnailAtEnd(std::vector<uint8_t>& block, std::span<const uint8_t> thumbnail,
                                size_t limit);
 

@@ -85,9 +85,15 @@ std::vector<uint8_t> BuildIptcBlock(const TIEIPTCInfoList& iptc, bool photoshopH
         }
     };
     put(true);
-    if (!photoshopHeader) {
+    // The record version opens record 2: the photo's own (4 in today's
+    // files), else 2 where a version must be written.
+    std::vector<uint8_t> version;
+    for (const auto& item : iptc.Items())
+        if (item.Record == 2 && item.Dataset == 0 && item.Data.size() == 2) version = item.Data;
+    if (version.empty() && !photoshopHeader) version = {0x00, 0x02};
+    if (!version.empty()) {
         for (uint8_t b : {kDatasetTag, uint8_t{0x02}, uint8_t{0x00}, uint8_t{0x00}, uint8_t{0x02},
-                          uint8_t{0x00}, uint8_t{0x02}})
+                          version[0], version[1]})
             block.push_back(b);
     }
     put(false);

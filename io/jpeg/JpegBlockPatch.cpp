@@ -81,6 +81,7 @@ TJpegSourceFacts ReadJpegSourceFacts(std::span<const uint8_t> source) {
     s.SourceMade = true;
     jpeg_mem_src(&s.Source, source.data(), static_cast<unsigned long>(source.size()));
     jpeg_read_header(&s.Source, TRUE);
+    facts.Progressive = s.Source.progressive_mode != 0;
     const JQUANT_TBL* table = s.Source.quant_tbl_ptrs[0];
     int best = 0;
     long bestError = -1;
@@ -97,9 +98,13 @@ TJpegSourceFacts ReadJpegSourceFacts(std::span<const uint8_t> source) {
         }
     }
     facts.Quality = best;
-    if (s.Source.num_components == 3 && s.Source.comp_info[1].h_samp_factor == 1 &&
-        s.Source.comp_info[1].v_samp_factor == 1 && s.Source.comp_info[2].h_samp_factor == 1 &&
-        s.Source.comp_info[2].v_samp_factor == 1) {
+    // Luma (and the K of YCCK, sampled as luma) against chroma at 1x1.
+    const jpeg_component_info* c = s.Source.comp_info;
+    const bool ycck = s.Source.num_components == 4 && s.Source.jpeg_color_space == JCS_YCCK &&
+                      c[3].h_samp_factor == c[0].h_samp_factor &&
+                      c[3].v_samp_factor == c[0].v_samp_factor;
+    if ((s.Source.num_components == 3 || ycck) && c[1].h_samp_factor == 1 &&
+        c[1].v_samp_factor == 1 && c[2].h_samp_factor == 1 && c[2].v_samp_factor == 1) {
         const int h = s.Source.comp_info[0].h_samp_factor, v = s.Source.comp_info[0].v_samp_factor;
         facts.ChromaSubsampling = h == 2 && v == 1   ? 0
                                   : h == 2 && v == 2 ? 1

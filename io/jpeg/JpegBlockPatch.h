@@ -43,6 +43,7 @@ struct TJpegSourceFacts {
     // As JpegChromaSubsampling takes it (0 2x1, 1 2x2, 2 1x1); -1 for grey
     // or another layout.
     int ChromaSubsampling = -1;
+    bool Progressive = false;
 };
 TJpegSourceFacts ReadJpegSourceFacts(std::span<const uint8_t> source);
 

@@ -50,6 +50,7 @@ void RegisterJpegCodec() {
         VL_BOOL(JpegOptimalHuffman),
         VL_INT(JpegSmoothing, 0, 100),
         VL_BOOL(JpegProgressive),
+        VL_INT(JpegRestartInterval, 0, 65535),
         VL_INT(JpegScale, 0, 4),
         VL_INT(JpegScaleUsed),
         VL_INT(JpegWarnings),
@@ -62,6 +63,7 @@ void RegisterJpegCodec() {
     codec.FuzzTarget = "fuzz_jpeg";
     codec.Read = ReadJpeg;
     codec.Write = WriteJpeg;
+    codec.WriterDropsAlpha = [](const TIOParamsVals&) { return true; };
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "JFIF";
     RegisterCodec(std::move(codec));

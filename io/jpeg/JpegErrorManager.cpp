@@ -39,16 +39,26 @@ std::string WithPlaceholders(const char* format) {
     return text;
 }
 
-// The library's message with its values filled in, as its own
-// format_message would write it, for the user.
+// The message text of code: the library's table, then the add-on table.
+const char* MessageFormat(const jpeg_error_mgr& err, int code) {
+    if (code > 0 && code <= err.last_jpeg_message) return err.jpeg_message_table[code];
+    if (err.addon_message_table != nullptr && code >= err.first_addon_message &&
+        code <= err.last_addon_message)
+        return err.addon_message_table[code - err.first_addon_message];
+    return code == 0 ? err.jpeg_message_table[0] : nullptr;
+}
+
+// The message of the code being raised with its values filled in, as the
+// library's own format_message writes it: a "%s" message takes the string
+// parameter, any other the integer ones.
 std::string FilledMessage(const jpeg_error_mgr& err) {
-    const int code = err.msg_code;
-    const char* format =
-        code > 0 && code <= err.last_jpeg_message ? err.jpeg_message_table[code] : nullptr;
-    if (format == nullptr) return JpegMessageText(err, code);
+    const char* format = MessageFormat(err, err.msg_code);
+    if (format == nullptr) return "Corrupted";
     char text[JMSG_LENGTH_MAX] = {};
     if (std::strstr(format, "%s") != nullptr) {
-        std::snprintf(text, sizeof text, "%s", WithPlaceholders(format).c_str());
+        char parameter[JMSG_STR_PARM_MAX + 1] = {};
+        std::memcpy(parameter, err.msg_parm.s, JMSG_STR_PARM_MAX);
+        std::snprintf(text, sizeof text, format, parameter);
     } else {
         const int* i = err.msg_parm.i;
         std::snprintf(text, sizeof text, format, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7]);
@@ -60,7 +70,7 @@ void Stop(j_common_ptr cinfo, const std::string& text, bool wantsException) {
     TJpegErrorManager& manager = ManagerOf(cinfo);
     std::snprintf(manager.Message, sizeof manager.Message, "%s", text.c_str());
     manager.WantsException = wantsException;
-    if (manager.Progress != nullptr) manager.Progress->Fail(FilledMessage(*cinfo->err));
+    if (manager.Progress != nullptr) manager.Progress->Fail(text);
 }
 
 [[noreturn]] void ExitRoutine(j_common_ptr cinfo) {
@@ -69,7 +79,7 @@ void Stop(j_common_ptr cinfo, const std::string& text, bool wantsException) {
     manager.MessageCode = code;
     // Built in a block of its own: the string is gone before the longjmp.
     {
-        const std::string text = JpegMessageText(*cinfo->err, code);
+        const std::string text = FilledMessage(*cinfo->err);
         Stop(cinfo, text, code != JERR_TOO_LITTLE_DATA);
     }
     std::longjmp(manager.Jump, 1);
@@ -86,8 +96,7 @@ void EmitRoutine(j_common_ptr cinfo, int level) {
 void OutputRoutine(j_common_ptr) {}
 
 void FormatRoutine(j_common_ptr cinfo, char* buffer) {
-    const std::string text = JpegMessageText(*cinfo->err, cinfo->err->msg_code);
-    std::snprintf(buffer, JMSG_LENGTH_MAX, "%s", text.c_str());
+    std::snprintf(buffer, JMSG_LENGTH_MAX, "%s", FilledMessage(*cinfo->err).c_str());
 }
 
 void ResetRoutine(j_common_ptr cinfo) {
@@ -101,17 +110,8 @@ void ResetRoutine(j_common_ptr cinfo) {
 } // namespace
 
 std::string JpegMessageText(const jpeg_error_mgr& err, int code) {
-    const char* format = nullptr;
-    if (code > 0 && code <= err.last_jpeg_message) {
-        format = err.jpeg_message_table[code];
-    } else if (err.addon_message_table != nullptr && code >= err.first_addon_message &&
-               code <= err.last_addon_message) {
-        format = err.addon_message_table[code - err.first_addon_message];
-    } else if (code == 0) {
-        format = err.jpeg_message_table[0];
-    }
-    if (format == nullptr) return "Corrupted";
-    return WithPlaceholders(format);
+    const char* format = MessageFormat(err, code);
+    return format == nullptr ? "Corrupted" : WithPlaceholders(format);
 }
 
 jpeg_error_mgr* InitJpegErrorManager(TJpegErrorManager& manager, const TIOProgressRec* progress) {

@@ -19,6 +19,8 @@
 #include "platform/Stream.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vellinor {
@@ -183,6 +185,7 @@ void ReportParams(TJpegReadJob& job) {
     }
     params.Palette.clear();
     params.JpegProgressive = info->progressive_mode != 0;
+    params.JpegRestartInterval = static_cast<int32_t>(info->restart_interval);
     // A picture read from a JPEG can be saved keeping its blocks.
     params.JpegKeepBlocks = true;
     params.StoredWidth = static_cast<int32_t>(info->image_width);
@@ -214,15 +217,16 @@ TRowPath PathFor(const TJpegReadJob& job, TIEPixelFormat format) {
     return TRowPath::Other;
 }
 
-bool SizeAcceptable(const TJpegReadJob& job) {
+// Why the picture may not be decoded, or "".
+std::string SizeRefusal(const TJpegReadJob& job) {
     const jpeg_decompress_struct& info = job.Decompressor->Info;
     const int64_t encodable = EncodablePixels(job.DataBytes, kMaxPixelsPerByte);
     // Progressive files keep the coefficients of the whole stored picture.
-    if (info.progressive_mode &&
-        !ImageSizeAcceptable(info.image_width, info.image_height, ie24RGB, encodable)) {
-        return false;
+    if (info.progressive_mode) {
+        std::string why = ImageSizeRefusal(info.image_width, info.image_height, ie24RGB, encodable);
+        if (!why.empty()) return why;
     }
-    return ImageSizeAcceptable(info.output_width, info.output_height, ie24RGB, encodable);
+    return ImageSizeRefusal(info.output_width, info.output_height, ie24RGB, encodable);
 }
 
 void InvertRow(uint8_t* bytes, size_t count) {
@@ -281,7 +285,10 @@ void DecodeRows(TJpegReadJob& job) {
     j_decompress_ptr info = &job.Decompressor->Info;
     TIOParamsVals& params = *job.Params;
     jpeg_calc_output_dimensions(info);
-    if (!SizeAcceptable(job)) RaiseJpegError(reinterpret_cast<j_common_ptr>(info), "Too large");
+    // Copied out of the string first: the jump out of here skips destructors.
+    char refusal[JMSG_LENGTH_MAX] = {};
+    std::snprintf(refusal, sizeof refusal, "%s", SizeRefusal(job).c_str());
+    if (refusal[0] != 0) RaiseJpegError(reinterpret_cast<j_common_ptr>(info), refusal);
     jpeg_start_decompress(info);
     if (job.Progress->Aborted()) return;
     params.Width = static_cast<int32_t>(info->output_width);

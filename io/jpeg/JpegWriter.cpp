@@ -48,14 +48,14 @@ UINT16 Density(int dpi) {
     return static_cast<UINT16>(std::clamp(dpi != 0 ? dpi : 300, 1, 65535));
 }
 
+// The luma component (and K of YCCK) at these factors, the chroma at 1x1.
 void SetSampling(jpeg_compress_struct& info, uint8_t subsampling) {
     static constexpr int kFactors[3][2] = {{2, 1}, {2, 2}, {1, 1}};
     const auto& f = kFactors[subsampling < 3 ? subsampling : 1];
-    info.comp_info[0].h_samp_factor = f[0];
-    info.comp_info[0].v_samp_factor = f[1];
-    for (int c = 1; c < info.num_components; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
+    for (int c = 0; c < info.num_components; ++c) {
+        const bool full = c == 0 || c == 3;
+        info.comp_info[c].h_samp_factor = full ? f[0] : 1;
+        info.comp_info[c].v_samp_factor = full ? f[1] : 1;
     }
 }
 
@@ -94,7 +94,9 @@ void Configure(TJpegWriteJob& job) {
     info->optimize_coding = params.JpegOptimalHuffman ? TRUE : FALSE;
     info->smoothing_factor = std::clamp(params.JpegSmoothing, 0, 100);
     jpeg_set_quality(info, std::clamp(params.JpegQuality, 0, 100), TRUE);
-    if (target == JCS_YCbCr) SetSampling(*info, params.JpegChromaSubsampling);
+    if (target == JCS_YCbCr || target == JCS_YCCK) SetSampling(*info, params.JpegChromaSubsampling);
+    info->restart_interval =
+        static_cast<unsigned>(std::clamp(params.JpegRestartInterval, 0, 65535));
     if (target == JCS_CMYK) info->write_JFIF_header = TRUE;
     if (params.JpegProgressive) jpeg_simple_progression(info);
 }

@@ -41,6 +41,7 @@ void RegisterPcxCodec() {
         ReadPcxStream(stream, bitmap, params, options.Preview, progress, options.StreamSize);
     };
     codec.Write = WritePcxStream;
+    codec.WriterDropsAlpha = [](const TIOParamsVals&) { return true; };
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "PCX2";
     RegisterCodec(std::move(codec));

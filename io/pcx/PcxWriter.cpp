@@ -32,7 +32,8 @@ public:
     void Write();
 
 private:
-    int ChooseDepth() const;
+    int ChooseDepth();
+    bool BlackAndWhiteFits();
     bool PrepareSource();
     bool PrepareBlackWhite();
     bool SizesFit() const;
@@ -61,13 +62,29 @@ private:
     std::vector<uint8_t> fOut;     // bytes not yet written
 };
 
-int TPcxWriter::ChooseDepth() const {
-    if (fParams.BitsPerSample == 1) return 1;
+int TPcxWriter::ChooseDepth() {
+    // Pillow and ImageMagick show a 1-bit PCX in black and white whatever
+    // its header palette says: two other colours go into a 4-bit file.
+    if (fParams.BitsPerSample == 1) {
+        if (BlackAndWhiteFits()) return 1;
+        fParams.BitsPerSample = 4;
+        return 4;
+    }
     const int64_t bits = int64_t{fParams.BitsPerSample} * fParams.SamplesPerPixel;
     // Depths the format cannot hold go to the next one that holds them.
     if (bits >= 1 && bits <= 4) return 4;
     if (bits >= 5 && bits <= 8) return 8;
     return 24;
+}
+
+// Black and white as the picture is, or as the bilevel setting makes a
+// picture of more than two colours; false for two colours of other shades.
+// The two-colour picture is kept in fConverted for the rows.
+bool TPcxWriter::BlackAndWhiteFits() {
+    if (fBitmap.PixelFormat() == ie1g) return true;
+    TRGB color0{}, color1{};
+    if (!MakeTwoColorBitmap(fBitmap, fConverted, color0, color1)) return true;
+    return IsBlackAndWhite(color0, color1);
 }
 
 bool TPcxWriter::PrepareBlackWhite() {
@@ -78,12 +95,7 @@ bool TPcxWriter::PrepareBlackWhite() {
         return true;
     }
     fSource = &fConverted;
-    TRGB color0{}, color1{};
-    if (MakeTwoColorBitmap(fBitmap, fConverted, color0, color1)) {
-        fShortPalette[0] = color0;
-        fShortPalette[1] = color1;
-        return true;
-    }
+    if (fConverted.PixelFormat() == ie1g && !fConverted.IsVoid()) return true;
     fConverted.CopyFrom(fBitmap);
     fConverted.ConvertTo(ie1g);
     return fConverted.PixelFormat() == ie1g;

@@ -135,8 +135,10 @@ bool PlanPngOutput(TIEBitmap& bitmap, TIOParamsVals& params, const TIEMask* mask
     // says so, and the save reports it.
     params.BitsPerSample = 8;
     plan.Depth = 8;
-    plan.ColorType = transparent ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-    plan.Rows = transparent ? TPngRowSource::RgbAlpha : TPngRowSource::Rgb;
+    // Four samples asked for are written, opaque where the picture is.
+    const bool withAlpha = transparent || params.SamplesPerPixel == 4;
+    plan.ColorType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    plan.Rows = withAlpha ? TPngRowSource::RgbAlpha : TPngRowSource::Rgb;
     if (transparent) plan.Mask = mask;
     plan.BackgroundColor = params.PngBackground;
     return true;

@@ -25,17 +25,67 @@ namespace {
 
 constexpr size_t kCompressionBufferSize = 65536;
 
-// The text chunks handed to libpng; libpng refuses keywords outside 1..79
-// characters, which are therefore left out.
+// A keyword as PNG allows it: Latin-1 printable characters, no leading,
+// trailing or doubled spaces, 1 to 79 bytes; "" when nothing is left.
+std::string PngKeyword(const std::string& key) {
+    std::string out;
+    for (const char c : key) {
+        const auto byte = static_cast<uint8_t>(c);
+        const bool printable = (byte >= 32 && byte <= 126) || byte >= 161;
+        if (!printable) continue;
+        if (byte == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (out.size() > 79) out.resize(79);
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// Bytes as the user may read them in a note: printable ASCII, others \xNN.
+std::string Visible(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 32 && byte <= 126) {
+            out += c;
+        } else {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return out;
+}
+
+// The text chunks handed to libpng, their keywords made what PNG allows
+// (libpng refuses the rest); a keyword with nothing left is left out. What
+// was changed is said in notes.
 struct TPngTexts {
+    std::vector<std::string> Keys;
     std::vector<png_text> Chunks;
+    std::string Notes;
     TPngTexts(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
         const size_t count = std::min(keys.size(), values.size());
+        Keys.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            if (keys[i].empty() || keys[i].size() > 79) continue;
+            Keys.push_back(PngKeyword(keys[i]));
+            if (Keys.back() != keys[i]) {
+                Notes += (Notes.empty() ? "" : "; ") +
+                         (Keys.back().empty()
+                              ? "the text chunk \"" + Visible(keys[i]) + "\" was left out"
+                              : "the text keyword \"" + Visible(keys[i]) + "\" was written as \"" +
+                                    Visible(Keys.back()) + "\"");
+            }
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (Keys[i].empty()) continue;
             png_text text{};
             text.compression = PNG_TEXT_COMPRESSION_NONE;
-            text.key = const_cast<char*>(keys[i].c_str());
+            text.key = const_cast<char*>(Keys[i].c_str());
             text.text = const_cast<char*>(values[i].c_str());
             text.text_length = values[i].size();
             Chunks.push_back(text);
@@ -182,12 +232,13 @@ const uint8_t* MakeRow(TPngWriteJob& job, int y) {
     case TPngRowSource::GrayDirect:
         return row;
     case TPngRowSource::RgbAlpha: {
-        const uint8_t* alpha = plan.Mask->ScanLine(y);
+        // No mask: an alpha channel asked for on an opaque picture.
+        const uint8_t* alpha = plan.Mask != nullptr ? plan.Mask->ScanLine(y) : nullptr;
         for (int x = 0; x < width; ++x, row += 3, out += 4) {
             out[0] = row[0];
             out[1] = row[1];
             out[2] = row[2];
-            out[3] = alpha[x];
+            out[3] = alpha != nullptr ? alpha[x] : 255;
         }
         return job.RowBuffer->data();
     }
@@ -250,6 +301,7 @@ void WritePngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
         palette.push_back(png_color{c.r, c.g, c.b});
     std::vector<uint8_t> rowBuffer(static_cast<size_t>(plan.Source->Width()) * 4);
     TPngTexts texts(params.PngTextKeys, params.PngTextValues);
+    if (!texts.Notes.empty()) progress.Warn(texts.Notes);
     TPngMetadata metadata(params);
 
     TPngErrorContext errors;

@@ -131,7 +131,7 @@ const TExifTag kTags[] = {
     {GP, 2, TKind::Rationals, &F::ExifGPSLatitude},
     {GP, 3, TKind::Ascii, &F::ExifGPSLongitudeRef},
     {GP, 4, TKind::Rationals, &F::ExifGPSLongitude},
-    {GP, 5, TKind::Byte, &F::ExifGPSAltitudeRef},
+    {GP, 5, TKind::Byte, &F::ExifGPSAltitudeRef, TWhen::NotMinusOne},
     {GP, 6, TKind::Rational, &F::ExifGPSAltitude},
     {GP, 7, TKind::Rationals, &F::ExifGPSTimeStamp},
     {GP, 8, TKind::Ascii, &F::ExifGPSSatellites},

@@ -8,6 +8,7 @@
 #include <lzma.h>
 #include <webp/decode.h>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace vellinor {
 
@@ -60,6 +61,31 @@ struct TTiffBlockDecoder::TXzReader {
     }
 };
 
+struct TTiffBlockDecoder::TZstdReader {
+    ZSTD_DStream* Stream = ZSTD_createDStream();
+    ZSTD_inBuffer Input{};
+    bool Ended = false;
+    explicit TZstdReader(std::span<uint8_t> data) {
+        Input = {data.data(), data.size(), 0};
+        if (Stream == nullptr || ZSTD_isError(ZSTD_initDStream(Stream))) Ended = true;
+    }
+    ~TZstdReader() { ZSTD_freeDStream(Stream); }
+    TZstdReader(const TZstdReader&) = delete;
+    TZstdReader& operator=(const TZstdReader&) = delete;
+    void Read(uint8_t* out, int64_t size) {
+        ZSTD_outBuffer output{out, static_cast<size_t>(size), 0};
+        while (!Ended && output.pos < output.size) {
+            const size_t before = output.pos;
+            const size_t result = ZSTD_decompressStream(Stream, &output, &Input);
+            // An error, the frame's end, or no progress on what is left.
+            if (ZSTD_isError(result) || result == 0 ||
+                (output.pos == before && Input.pos == Input.size))
+                Ended = true;
+        }
+        if (output.pos < output.size) std::memset(out + output.pos, 0, output.size - output.pos);
+    }
+};
+
 namespace {
 
 // Running sums per sample, kept in registers for the usual sample counts.
@@ -108,6 +134,7 @@ bool TTiffBlockDecoder::Supports(int compression) {
     case tcDeflate:
     case tcPackBits:
     case tcLzma:
+    case tcZstd:
     case tcWebp:
         return true;
     default:
@@ -143,6 +170,9 @@ TTiffBlockDecoder::TTiffBlockDecoder(std::vector<uint8_t> data, const TTiffCodin
         break;
     case tcLzma:
         fXz = std::make_unique<TXzReader>(fData);
+        break;
+    case tcZstd:
+        fZstd = std::make_unique<TZstdReader>(fData);
         break;
     case tcWebp:
         DecodeWebp();
@@ -182,7 +212,7 @@ void TTiffBlockDecoder::DecodeWebp() {
 void TTiffBlockDecoder::UndoPredictor(uint8_t* row) {
     if (fCoding.Predictor != 2) return;
     const int c = fCoding.Compression;
-    if (c != tcLzw && c != tcAdobeDeflate && c != tcDeflate && c != tcLzma) return;
+    if (c != tcLzw && c != tcAdobeDeflate && c != tcDeflate && c != tcLzma && c != tcZstd) return;
     const int spp = fCoding.SamplesPerRowPixel;
     const int64_t samples = static_cast<int64_t>(fWidth) * spp;
     switch (fCoding.BitsPerSample) {
@@ -248,6 +278,9 @@ TTiffBlockDecoder::TResult TTiffBlockDecoder::NextRow(const uint8_t*& row) {
         break;
     case tcLzma:
         fXz->Read(out, fRowBytes);
+        break;
+    case tcZstd:
+        fZstd->Read(out, fRowBytes);
         break;
     case tcPackBits:
         fPackBits->Decode(std::span(out, rowSize));

@@ -58,10 +58,12 @@ private:
     std::unique_ptr<TCcittDecoder> fCcitt;
     std::unique_ptr<TPackBitsDecoder> fPackBits;
     TTiffLzwDecoderState* fLzwState = nullptr;
-    struct TInflater; // zlib, one row at a time
-    struct TXzReader; // liblzma, one row at a time
+    struct TInflater;   // zlib, one row at a time
+    struct TXzReader;   // liblzma, one row at a time
+    struct TZstdReader; // libzstd, one row at a time
     std::unique_ptr<TInflater> fInflater;
     std::unique_ptr<TXzReader> fXz;
+    std::unique_ptr<TZstdReader> fZstd;
     std::vector<uint8_t> fWhole; // a block decompressed at once (WebP)
 };
 

@@ -48,7 +48,12 @@ TTiffImageTags ReadTiffImageTags(const TTiffDirectory& d, bool tileAsImage) {
     t.Samples = Small(d.Int(tgSamplesPerPixel, 1), 0, 65535);
     const std::vector<int64_t> bits = d.Ints(tgBitsPerSample, 64);
     t.Bits = bits.empty() ? 1 : Small(bits[0], 0, 65535);
-    t.BitsDiffer = std::any_of(bits.begin(), bits.end(), [&](int64_t b) { return b != bits[0]; });
+    // Values past SamplesPerPixel describe no sample; libtiff reads the
+    // first SamplesPerPixel of them.
+    const auto described =
+        bits.begin() +
+        std::min<std::ptrdiff_t>(std::max(t.Samples, 1), static_cast<std::ptrdiff_t>(bits.size()));
+    t.BitsDiffer = std::any_of(bits.begin(), described, [&](int64_t b) { return b != bits[0]; });
     t.SampleFormat = Small(d.Int(tgSampleFormat, 1), 0, 65535);
     t.Photometric = Small(d.Int(tgPhotometric, 2), 0, 65535);
     t.HasPhotometric = d.Has(tgPhotometric);

@@ -16,9 +16,9 @@ class TStream;
 
 // First call (state null): creates the state for data, the whole strip. Each
 // call returns the next rowLength decoded bytes, or null after a decoding
-// error (a code beyond the table, the table overflowing). Rows asked for
-// after the end of the data or the end-of-information code are zeros. A call
-// with empty data frees the state and returns null.
+// error (a code beyond the table). A full table without a clear code stays as
+// it is. Rows asked for after the end of the data or the end-of-information
+// code are zeros. A call with empty data frees the state and returns null.
 const uint8_t* TiffLzwDecompress(std::span<const uint8_t> data, int rowLength,
                                  TTiffLzwDecoderState*& state, int fillOrder);
 

@@ -260,15 +260,15 @@ void TTiffLzwDecoderState::DecodeCodes(size_t wanted) {
             Error = true;
             break;
         }
-        if (nextFree >= kTableSize) {
-            Error = true; // the table is full and no clear code came
-            break;
-        }
-        Table[static_cast<size_t>(nextFree)] = {output + previousStart, previousLength + 1};
-        ++nextFree;
-        if (nextFree == widthGrowsAt && width < 12) {
-            ++width;
-            widthGrowsAt = growAt(width);
+        // A full table with no clear code stays as it is, as libtiff reads
+        // encoders that stopped adding strings instead of clearing.
+        if (nextFree < kTableSize) {
+            Table[static_cast<size_t>(nextFree)] = {output + previousStart, previousLength + 1};
+            ++nextFree;
+            if (nextFree == widthGrowsAt && width < 12) {
+                ++width;
+                widthGrowsAt = growAt(width);
+            }
         }
         previousStart = fill;
         fill += length;

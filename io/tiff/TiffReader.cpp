@@ -1,12 +1,12 @@
 // Reading a TIFF image: the directory, its tags into the parameters, then
 // the pixels.
 
+#include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
 #include "io/IOGuards.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
-#include "image/ApplyOrientation.h"
 #include "io/jpeg/IptcBlock.h"
 #include "io/tiff/ExifTags.h"
 #include "io/tiff/TiffCodec.h"
@@ -95,6 +95,7 @@ int64_t EncodablePixelsOf(const TTiffImageTags& t, int64_t bytes) {
         // A blank row costs about a bit.
         return EncodablePixels(bytes, 8.0 * static_cast<double>(std::max<int64_t>(t.Width, 1)));
     case tcLzma:
+    case tcZstd:
     case tcWebp:
         return EncodablePixels(bytes, 65536.0 * 8 / pixelBits);
     default:

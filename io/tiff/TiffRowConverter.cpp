@@ -132,7 +132,9 @@ TTiffRowConverter::TTiffRowConverter(const TTiffPixelLayout& layout) : fLayout(l
     }
     fKind = TKind::Grey;
     if (native && s == 1 && bits == 8 && layout.SampleFormat == 1) fTarget = ie8g;
-    if (native && s == 1 && bits == 16 && layout.SampleFormat == 1) fTarget = ie16g;
+    // Signed samples are moved up by half their range (2's complement, top bit flipped).
+    if (native && s == 1 && bits == 16 && (layout.SampleFormat == 1 || layout.SampleFormat == 2))
+        fTarget = ie16g;
 }
 
 int64_t TTiffRowConverter::DataRowBits(int64_t pixels) const {
@@ -205,7 +207,8 @@ const uint16_t* TTiffRowConverter::SamplesTo16(const uint8_t* data) {
     const int64_t count = static_cast<int64_t>(fLayout.Width) * fLayout.Samples;
     fSamples16.resize(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
-        const auto v = static_cast<uint16_t>(RawSample(data, i, fLayout.Bits, fLayout.BigEndian));
+        auto v = static_cast<uint16_t>(RawSample(data, i, fLayout.Bits, fLayout.BigEndian));
+        if (fLayout.SampleFormat == 2 && fLayout.Bits == 16) v ^= 0x8000;
         fSamples16[static_cast<size_t>(i)] =
             fLayout.Bits == 16 ? v : static_cast<uint16_t>(v * 257);
     }

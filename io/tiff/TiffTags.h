@@ -137,6 +137,7 @@ enum TCompression : uint16_t {
     tcPackBits = 32773,
     tcDeflate = 32946,
     tcLzma = 34925,
+    tcZstd = 50000,
     tcWebp = 50001,
 };
 

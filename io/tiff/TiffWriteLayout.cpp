@@ -40,12 +40,43 @@ TTiffWriteLayout::TTiffWriteLayout(TIEBitmap& bitmap, TIOParamsVals& params) {
     }
     fAlphaPlane = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
     ChooseCompression(params);
-    if (fKind == TKind::Rgb && fAlpha) fSamples = 4;
+    // The parameters say what is written, alpha channel included.
+    if (fKind == TKind::Rgb && fAlpha) fSamples = params.SamplesPerPixel = 4;
 }
 
 TTiffWriteLayout::~TTiffWriteLayout() = default;
 
 void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
+    const uint8_t asked = params.TiffCompression;
+    // JPEG codes colour: grey and palette pictures go in as colour, as they
+    // would in any other compression that takes them.
+    if ((asked == 6 || asked == 7) && params.SamplesPerPixel == 1 && params.BitsPerSample != 1)
+        params.SamplesPerPixel = 3, params.BitsPerSample = 8;
+    // A grey photometric asked for makes the picture grey.
+    const bool greyAsked =
+        (params.TiffPhotometric == kWhiteIsZero || params.TiffPhotometric == kBlackIsZero) &&
+        !(asked == 6 || asked == 7) && params.BitsPerSample != 1;
+    if (greyAsked && params.SamplesPerPixel != 1) {
+        params.SamplesPerPixel = 1;
+        if (params.BitsPerSample != 16) params.BitsPerSample = 8;
+    }
+    TIEBitmap& picture = greyAsked ? GreyOf(bitmap, params.BitsPerSample) : bitmap;
+    if (picture.IsVoid()) return;
+    PrepareLayout(picture, params);
+}
+
+// The picture in grey levels: itself when it is grey, else a copy.
+TIEBitmap& TTiffWriteLayout::GreyOf(TIEBitmap& bitmap, int bits) {
+    const TIEPixelFormat format = bitmap.PixelFormat();
+    if (format == ie8g || format == ie16g || format == ie1g) return bitmap;
+    fGrey.CopyFrom(bitmap);
+    fGrey.ConvertTo(bits == 16 ? ie16g : ie8g);
+    // Depths between hold grey levels the quantiser finds in a colour copy.
+    if (bits != 8 && bits != 16) fGrey.ConvertTo(ie24RGB);
+    return fGrey;
+}
+
+void TTiffWriteLayout::PrepareLayout(TIEBitmap& bitmap, TIOParamsVals& params) {
     const TIEPixelFormat format = bitmap.PixelFormat();
     const int bits = params.BitsPerSample;
     const bool bilevel = bits == 1 && params.SamplesPerPixel == 1;
@@ -78,7 +109,7 @@ void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
         }
     } else if (indexed) {
         const uint8_t c = params.TiffCompression;
-        if (c != 0 && c != 5 && c != 8 && c != 9) params.TiffCompression = 0;
+        if (c != 0 && c != 5 && c != 8 && c != 9 && c != 10) params.TiffCompression = 0;
         if (format == ie8g && bits == 8) {
             fKind = TKind::Grey8;
             fSource = &bitmap;

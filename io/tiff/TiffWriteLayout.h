@@ -62,6 +62,8 @@ public:
 
 private:
     void PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params);
+    TIEBitmap& GreyOf(TIEBitmap& bitmap, int bits);
+    void PrepareLayout(TIEBitmap& bitmap, TIOParamsVals& params);
     void ChooseIndexed(TIOParamsVals& params);
     void ChooseCompression(TIOParamsVals& params);
     bool AlphaNotOpaque() const;
@@ -69,6 +71,7 @@ private:
 
     TIEBitmap* fSource = nullptr;
     TIEBitmap fConverted;
+    TIEBitmap fGrey; // the picture in grey levels, when they were asked for
     TIEBitmap* fAlphaPlane = nullptr;
     TKind fKind = TKind::Rgb;
     int fSamples = 3;

@@ -60,6 +60,7 @@ private:
     bool StartAppend();
     bool WriteStrips(TTiffOutput& out, TTiffWriteLayout& layout, TTiffTagSet& tags);
     void ImageTags(TTiffWriteLayout& layout, TTiffTagSet& tags);
+    void NoteUnwrittenLayout(const TTiffWriteLayout& layout);
     void CommonTags(TTiffTagSet& tags);
     bool ExifTags(TTiffOutput& out, TTiffTagSet& tags);
     void MetadataTags(TTiffTagSet& tags);
@@ -159,6 +160,17 @@ bool TTiffWriter::ExifTags(TTiffOutput& out, TTiffTagSet& tags) {
         tags.Long(link, offset);
     }
     return true;
+}
+
+// Layouts libtiff reads that this writer does not write: the parameters say
+// what was written instead (strips, one plane, the usual bit order; a
+// reversed bit order is written with the fax codings, which define it).
+void TTiffWriter::NoteUnwrittenLayout(const TTiffWriteLayout& layout) {
+    const int c = layout.Compression();
+    const bool ccitt = c == tcCcittRle || c == tcCcittT4 || c == tcCcittT6;
+    fParams.TiffTileSize = -1;
+    fParams.TiffPlanarConfig = 1;
+    if (!ccitt) fParams.TiffFillOrder = 1;
 }
 
 void TTiffWriter::CommonTags(TTiffTagSet& tags) {
@@ -291,6 +303,7 @@ int TTiffWriter::Write() {
             fProgress.Abort();
             return 0;
         }
+        NoteUnwrittenLayout(layout);
         const bool written = layout.Jpeg()
                                  ? WriteTiffJpegStrip(out, layout.Source(), fParams,
                                                       layout.Compression() == tcOldJpeg, tags)

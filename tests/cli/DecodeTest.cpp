@@ -7,9 +7,12 @@
 
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 namespace vellinor {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct TPam {
     std::map<std::string, std::string> Fields;
@@ -107,6 +110,42 @@ TEST_F(DecodeTest, WritesThePicturesOwnChannelsSampleForSample) {
                 if (!same && wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A file name that starts with a dash follows "--".
+TEST_F(DecodeTest, FileNamesAfterTwoDashesMayStartWithADash) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(4, 3, ie24RGB);
+    io.SaveFile((folder / "-dash.bmp").string());
+    ASSERT_FALSE(io.AbortFlag);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    const TRun info = Run({"info", "--", "-dash.bmp"});
+    const TRun converted =
+        Run({"convert", "--set", "BitsPerSample=8", "--", "-dash.bmp", "-out.png"});
+    const TRun decoded = Run({"decode", "--", "-dash.bmp", "-out.pam"});
+    fs::current_path(previous);
+    EXPECT_EQ(info.Status, 0) << info.Err;
+    EXPECT_NE(info.Out.find("Width: 4"), std::string::npos);
+    EXPECT_EQ(converted.Status, 0) << converted.Err;
+    EXPECT_TRUE(fs::exists(folder / "-out.png"));
+    EXPECT_EQ(decoded.Status, 0) << decoded.Err;
+    EXPECT_TRUE(fs::exists(folder / "-out.pam"));
+}
+
+// A pipe as input would block for ever: it is refused at once.
+TEST_F(DecodeTest, AnInputThatIsNoRegularFileIsRefused) {
+    const fs::path fifo = folder / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", fifo.string()},
+          std::vector<std::string>{"decode", fifo.string(), (folder / "o.pam").string()},
+          std::vector<std::string>{"stamp", fifo.string(), "-o", (folder / "o.png").string()}}) {
+        SCOPED_TRACE(args[0]);
+        const TRun run = Run(args);
+        EXPECT_NE(run.Status, 0);
+        EXPECT_NE(run.Err.find("not a regular file"), std::string::npos) << run.Err;
     }
 }
 

@@ -230,5 +230,45 @@ TEST_F(JpegBlocksTest, ConvertingAJpegToAJpegChangesNoByte) {
     }
 }
 
+// JPEG settings the user gives that differ from the source's mean a new
+// encode at them, for convert and stamp alike, and the command says so; a
+// setting equal to the source's keeps the blocks.
+TEST_F(JpegBlocksTest, ChosenJpegSettingsThatDifferFromTheSourcesAreEncoded) {
+    if (!Have("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
+    const std::string ppm = SourcePpm();
+    const std::string source = (folder / "source.jpg").string();
+    ASSERT_EQ(
+        std::system(("cjpeg -quality 92 -sample 2x1 -outfile " + Quoted(source) + " " + Quoted(ppm))
+                        .c_str()),
+        0);
+    const struct {
+        const char* Setting;
+        const char* Says; // "" when the blocks are kept
+        bool Progressive;
+    } cases[] = {
+        {"JpegQuality=70", "re-encoded at q70 (as asked: JpegQuality=70, the source's is 92)",
+         false},
+        {"JpegChromaSubsampling=2", "as asked: JpegChromaSubsampling=2, the source's is 0", false},
+        {"JpegProgressive=true", "as asked: JpegProgressive=1, the source is sequential", true},
+        {"JpegQuality=92", "", false},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"convert", "stamp"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.Setting);
+            const std::string out = (folder / "out.jpg").string();
+            const TRun run = std::string(command) == "convert"
+                                 ? Run({"convert", source, out, "--set", c.Setting})
+                                 : Run({"stamp", source, "-o", out, "--set", c.Setting});
+            ASSERT_EQ(run.Status, 0) << run.Err;
+            if (*c.Says == 0) {
+                EXPECT_NE(run.Err.find("blocks kept"), std::string::npos) << run.Err;
+            } else {
+                EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+            }
+            EXPECT_EQ(LayoutOf(out).Progressive, c.Progressive);
+        }
+    }
+}
+
 } // namespace
 } // namespace vellinor

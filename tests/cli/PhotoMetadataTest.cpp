@@ -158,7 +158,8 @@ TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
         const std::string out = (folder / (std::string("framed") + extension)).string();
         const TRun run = Run({"stamp", source, "-o", out, "--frame"});
         ASSERT_EQ(run.Status, 0) << run.Err;
-        EXPECT_NE(Pillow(probe, out).find("size=640 x 480"), std::string::npos) << extension;
+        // 64 pixels on every side: a fifth of the shorter side.
+        EXPECT_NE(Pillow(probe, out).find("size=608 x 448"), std::string::npos) << extension;
     }
     TIEImageIO framed;
     framed.LoadFile((folder / "framed.jpg").string());
@@ -166,9 +167,9 @@ TEST_F(PhotoMetadataTest, WithAFrameTheExifSizeAndThumbnailFollowThePicture) {
     const TIEBitmap* thumbnail = framed.Params().ExifThumbnail();
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->Width(), 120); // the old longer side
-    EXPECT_EQ(thumbnail->Height(), 90); // the framed picture's aspect, 4:3
+    EXPECT_EQ(thumbnail->Height(), 88); // the framed picture's aspect, 608:448
     // The thumbnail shows the new picture (the old one was black).
-    const TRGB middle = const_cast<TIEBitmap*>(thumbnail)->GetRGB(60, 45);
+    const TRGB middle = const_cast<TIEBitmap*>(thumbnail)->GetRGB(60, 44);
     EXPECT_NEAR(middle.r, 90, 12);
     EXPECT_NEAR(middle.g, 120, 12);
     EXPECT_NEAR(middle.b, 160, 12);

@@ -73,6 +73,7 @@ TEST_F(StampCommandTest, MistakesInTheArgumentsAreReportedBeforeAnyFileIsTouched
         {{a, "--out-dir"}, "--out-dir needs a value"},
         {{"", "--out-dir", out}, "a file name is empty"},
         {{a, "-o", ""}, "give -o OUT or --out-dir DIR"},
+        {{a, "--out-dir", out, "--text", ""}, "--text needs a line to stamp"},
     };
     for (int caseIndex = 0; const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(caseIndex++));
@@ -84,6 +85,67 @@ TEST_F(StampCommandTest, MistakesInTheArgumentsAreReportedBeforeAnyFileIsTouched
         EXPECT_NE(run.Err.find("usage: vellinor-cli stamp"), std::string::npos);
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+// "-j2" and "-oOUT" as every other Linux command takes them.
+TEST_F(StampCommandTest, ShortOptionsTakeTheirValuesAttached) {
+    const std::string a = Picture("a.bmp", 300, 200);
+    const fs::path out = folder / "out.png";
+    const TRun run = Run({"stamp", a, "-j2", "-o" + out.string()});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(out));
+}
+
+// A picture of one palette colour stamped into its own format: the colour
+// stays, and the mark's colours need more than one bit, so the file is
+// written in 24-bit colour and the command says so.
+TEST_F(StampCommandTest, APictureOfFewColoursIsWrittenDeepEnoughForTheMark) {
+    const std::string in = (folder / "plain.png").string();
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(600, 400, ie24RGB);
+        io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(kGround)));
+        io.Params().BitsPerSample = 1;
+        io.Params().SamplesPerPixel = 1;
+        io.SaveFile(in);
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    ASSERT_EQ(Load(in)->Params().BitsPerSample, 1);
+    const fs::path out = folder / "stamped.png";
+    const TRun run = Run({"stamp", in, "-o", out.string(), "--color", "#FFFF00"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE((run.Out + run.Err).find("written in 24-bit colour"), std::string::npos) << run.Out;
+    auto stamped = Load(out.string());
+    EXPECT_EQ(stamped->Params().SamplesPerPixel, 3);
+    TIEBitmap& b = *stamped->IEBitmap();
+    EXPECT_EQ(b.ReadAsRGB(5, 5), kGround);
+    bool yellow = false;
+    for (int y = 0; y < b.Height() && !yellow; ++y)
+        for (int x = 0; x < b.Width() && !yellow; ++x) {
+            const TRGB c = b.ReadAsRGB(x, y);
+            yellow = c.r > 200 && c.g > 200 && c.b < 60;
+        }
+    EXPECT_TRUE(yellow) << "the mark in its own colour";
+}
+
+// A mark that cannot fit a small picture at a legible size is stamped with
+// a warning, or refused with --strict-fit.
+TEST_F(StampCommandTest, AMarkThatDoesNotFitIsWarnedAboutOrRefused) {
+    const std::string small = Picture("small.bmp", 120, 80);
+    const fs::path out = folder / "out.png";
+    const TRun warned = Run({"stamp", small, "-o", out.string(), "--size", "40px"});
+    EXPECT_EQ(warned.Status, 0) << warned.Err;
+    EXPECT_NE((warned.Out + warned.Err).find("does not fit the picture at a legible size"),
+              std::string::npos)
+        << warned.Out << warned.Err;
+    fs::remove(out);
+    const TRun refused =
+        Run({"stamp", small, "-o", out.string(), "--size", "40px", "--strict-fit"});
+    EXPECT_NE(refused.Status, 0);
+    EXPECT_NE(refused.Err.find("--strict-fit"), std::string::npos) << refused.Err;
+    EXPECT_FALSE(fs::exists(out));
+    const TRun fits = Run({"stamp", small, "-o", out.string(), "--strict-fit"});
+    EXPECT_EQ(fits.Status, 0) << fits.Err;
 }
 
 TEST_F(StampCommandTest, ABatchWithABrokenFileWritesTheOthersNamesItAndFails) {
@@ -115,14 +177,25 @@ TEST_F(StampCommandTest, ABatchWithABrokenFileWritesTheOthersNamesItAndFails) {
 }
 
 TEST_F(StampCommandTest, TheFrameOptionEnlargesThePicture) {
-    const std::string in = Picture("framed.bmp", 120, 90);
-    const std::string out = (folder / "framed-out.bmp").string();
-    const TRun run = Run({"stamp", in, "-o", out, "--frame", "--direct"});
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    const auto io = Load(out);
-    EXPECT_EQ(io->IEBitmap()->Width(), 280);
-    EXPECT_EQ(io->IEBitmap()->Height(), 250);
-    EXPECT_EQ(io->IEBitmap()->GetRGB(72, 120), MakeRGB(0, 0, 0)); // the black band
+    struct TCase {
+        int Width, Height, Border;
+    };
+    // 80 pixels from 400 on the shorter side; a fifth of it below.
+    for (const TCase c : {TCase{500, 400, 80}, TCase{120, 90, 18}, TCase{40, 30, 12}}) {
+        SCOPED_TRACE(::testing::Message() << c.Width << " x " << c.Height);
+        const std::string in = Picture("framed.bmp", c.Width, c.Height);
+        const std::string out = (folder / "framed-out.bmp").string();
+        const TRun run = Run({"stamp", in, "-o", out, "--frame", "--direct"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const auto io = Load(out);
+        ASSERT_EQ(io->IEBitmap()->Width(), c.Width + 2 * c.Border);
+        ASSERT_EQ(io->IEBitmap()->Height(), c.Height + 2 * c.Border);
+        // The band: three white rings at the picture, eight black, one white.
+        const int y = c.Border + c.Height / 2;
+        EXPECT_EQ(io->IEBitmap()->GetRGB(c.Border - 2, y), MakeRGB(255, 255, 255));
+        EXPECT_EQ(io->IEBitmap()->GetRGB(c.Border - 5, y), MakeRGB(0, 0, 0));
+        EXPECT_EQ(io->IEBitmap()->GetRGB(c.Border - 11, y), MakeRGB(255, 255, 255));
+    }
 }
 
 TEST_F(StampCommandTest, ParallelWorkersGiveTheSamePicturesAsOne) {

@@ -64,6 +64,9 @@ TEST_F(WriterNotesTest, EachUnhonouredSettingIsNamed) {
         {{"BitsPerSample=4"}, "four-colour.png", "BitsPerSample=8 instead of 4"},
         {{"BitsPerSample=16"}, "sixteen-colour.png", "BitsPerSample=8 instead of 16"},
         {{"TiffCompression=6"}, "old.tif", "TiffCompression=7 instead of 6"},
+        {{"TiffTileSize=256"}, "tiles.tif", "TiffTileSize=-1 instead of 256"},
+        {{"TiffPlanarConfig=2"}, "planes.tif", "TiffPlanarConfig=1 instead of 2"},
+        {{"TiffFillOrder=2", "TiffCompression=5"}, "reversed.tif", "TiffFillOrder=1 instead of 2"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Out);
@@ -75,6 +78,62 @@ TEST_F(WriterNotesTest, EachUnhonouredSettingIsNamed) {
         const TRun run = Run(args);
         EXPECT_EQ(run.Status, 0) << run.Err;
         EXPECT_NE(run.Err.find(c.Note), std::string::npos) << run.Err;
+    }
+}
+
+// What a save keeps true of the picture (its orientation as stored, its EXIF
+// size, the markers it writes) is no setting given up: no note.
+TEST_F(WriterNotesTest, PictureFactsTheSaveKeepsTrueGiveNoNote) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(30, 20, ie24RGB);
+    io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(40, 80, 160))));
+    io.Params().HasExif = true;
+    io.Params().ExifOrientation = 6;
+    io.Params().ExifPixelXDimension = 0;
+    io.Params().ExifPixelYDimension = 0;
+    const std::string in = (folder / "turned.jpg").string();
+    io.SaveFile(in);
+    ASSERT_FALSE(io.AbortFlag);
+    for (const char* out : {"a.jpg", "b.png", "c.tif"}) {
+        SCOPED_TRACE(out);
+        for (const bool reencode : {false, true}) {
+            std::vector<std::string> args = {"convert", in, (folder / out).string()};
+            if (reencode) args.push_back("--reencode");
+            const TRun run = Run(args);
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(run.Err.find("instead of"), std::string::npos) << run.Err;
+        }
+    }
+}
+
+// Transparent pixels of a picture saved where no transparency is kept are
+// laid onto white, so the colours they hid do not show, and the command says so.
+TEST_F(WriterNotesTest, TransparencyAFormatCannotKeepIsFlattenedOntoWhite) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(16, 16, ie24RGB);
+    io.IEBitmap()->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(255, 0, 0))));
+    // The left half shows red; the right half hides it.
+    TIEBitmap& alpha = *io.IEBitmap()->AlphaPlane();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            alpha.Row(y)[x] = x < 8 ? 255 : 0;
+    const std::string in = (folder / "hidden.png").string();
+    io.SaveFile(in);
+    ASSERT_FALSE(io.AbortFlag);
+    for (const char* out : {"a.bmp", "b.pcx", "c.jpg"}) {
+        SCOPED_TRACE(out);
+        const TRun run = Run({"convert", in, (folder / out).string()});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_NE(run.Err.find("flattened onto white"), std::string::npos) << run.Err;
+        TIEImageIO back;
+        back.LoadFile((folder / out).string());
+        ASSERT_FALSE(back.AbortFlag);
+        const TRGB hidden = back.IEBitmap()->ReadAsRGB(13, 8),
+                   shown = back.IEBitmap()->ReadAsRGB(2, 8);
+        EXPECT_GE(hidden.r, 240);
+        EXPECT_GE(hidden.g, 240);
+        EXPECT_GE(shown.r, 230);
+        EXPECT_LE(shown.g, 25);
     }
 }
 

@@ -270,7 +270,7 @@ TEST_F(KeepWorkTest, UndoAndRedoGiveBackPixelsAndObjects) {
     form->CheckBoxUseObjects->setChecked(false);
     form->ButtonAddCopyright->click();
     states.push_back(state());
-    ASSERT_EQ(states.back().Width, 560);
+    ASSERT_EQ(states.back().Width, 520); // 60 on each side: a fifth of 300
     form->CheckBoxAddFrame->setChecked(false);
     form->CheckBoxUseObjects->setChecked(true);
     form->ButtonAddCopyright->click();

@@ -94,21 +94,21 @@ TEST_F(StampingWindowTest, TheColourPickerListsStandardExtendedAndSystemColoursB
 }
 
 TEST_F(StampingWindowTest, DirectModeBurnsTheLineInAtOnce) {
-    Open("direct.bmp", 400, 300);
+    Open("direct.bmp", 560, 400);
     form->CheckBoxUseObjects->click();
     form->CheckBoxAddFrame->setChecked(true);
     form->CopyrightEdit->clear();
     form->ButtonAddCopyright->click();
-    EXPECT_EQ(Picture().Width(), 560);
-    EXPECT_EQ(Picture().Height(), 460);
+    ASSERT_EQ(Picture().Width(), 720);
+    ASSERT_EQ(Picture().Height(), 560);
     EXPECT_EQ(form->ImageVect().LayerCount(), 1);
     EXPECT_EQ(form->CopyrightEdit->text(), U("版权所有 \u00A9 2010, Osterlind"));
     EXPECT_EQ(Panel(1), QString());
-    EXPECT_EQ(Panel(2), U("560 x 460"));
+    EXPECT_EQ(Panel(2), U("720 x 560"));
     // The text lies in the bottom margin, over the background colour.
     int inked = 0;
-    const TRGB margin = Picture().GetRGB(10, 410);
-    for (int y = 400; y < 450; ++y)
+    const TRGB margin = Picture().GetRGB(10, 510);
+    for (int y = 500; y < 550; ++y)
         for (int x = 70; x < 300; ++x)
             inked += Picture().GetRGB(x, y) == margin ? 0 : 1;
     EXPECT_GT(inked, 100);

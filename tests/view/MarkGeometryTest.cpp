@@ -70,6 +70,36 @@ TEST(MarkGeometryTest, AMarkTooWideShrinksBetweenTheMargins) {
     EXPECT_LE(g.Block.Bottom, 225);
 }
 
+// Small pictures keep a legible line: never below the design's minimum
+// (9 pixels), and a mark that then does not fit says so, as does one of
+// fixed pixels that runs off the picture.
+TEST(MarkGeometryTest, SmallPicturesKeepALegibleLineAndSayWhenItDoesNotFit) {
+    const struct {
+        const char* Name;
+        int Width, Height;
+        TMarkSizeRule Rule;
+        int Pixels;
+        int Line;
+        bool Fits;
+    } cases[] = {
+        {"default on 120 x 80", 120, 80, TMarkSizeRule::Relative, 0, 9, true},
+        {"default on 60 x 40", 60, 40, TMarkSizeRule::Relative, 0, 9, false},
+        {"default on 1000 x 800", 1000, 800, TMarkSizeRule::Relative, 0, 32, true},
+        {"40 px on 120 x 80", 120, 80, TMarkSizeRule::FixedPixels, 40, 40, false},
+        {"40 px on 1000 x 800", 1000, 800, TMarkSizeRule::FixedPixels, 40, 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMarkGeometryInput in = Input(c.Width, c.Height);
+        in.MeasureText = [](int h) { return TTextBlockSize{8 * h, h}; };
+        in.Design.SizeRule = c.Rule;
+        in.Design.SizePixels = c.Pixels;
+        const TMarkGeometry g = ComputeMarkGeometry(in);
+        EXPECT_EQ(g.LineHeight, c.Line);
+        EXPECT_EQ(g.Fits, c.Fits);
+    }
+}
+
 TEST(MarkGeometryTest, WithTheFrameTheMarkSitsInTheBandWhenItFits) {
     TMarkGeometryInput in = Input(1000, 800);
     in.FrameBorder = 80;

@@ -118,11 +118,11 @@ protected:
 };
 
 TEST_F(StampTest, FrameSurroundsThePictureWithWhiteAndBlackRings) {
-    LoadPicture(view, 100, 50);
-    DrawFrame(view, 100, 50);
+    LoadPicture(view, 400, 410);
+    DrawFrame(view, 400, 410);
     TIEBitmap& b = view.CurrentBitmap();
-    ASSERT_EQ(b.Width(), 260);
-    ASSERT_EQ(b.Height(), 210);
+    ASSERT_EQ(b.Width(), 560);
+    ASSERT_EQ(b.Height(), 570);
     const TRGB white = MakeRGB(255, 255, 255), black = MakeRGB(0, 0, 0);
     EXPECT_EQ(b.GetRGB(80, 80), white); // the picture's former corner
     EXPECT_EQ(b.GetRGB(77, 100), black);
@@ -131,18 +131,18 @@ TEST_F(StampTest, FrameSurroundsThePictureWithWhiteAndBlackRings) {
     EXPECT_EQ(b.GetRGB(68, 100), Rgb(clBtnFace));
     EXPECT_EQ(b.GetRGB(0, 0), Rgb(clBtnFace));
     EXPECT_EQ(b.GetRGB(81, 81), PicturePixel(1, 1));
-    EXPECT_EQ(b.GetRGB(179, 100), white);
-    for (int x = 182; x <= 189; ++x)
+    EXPECT_EQ(b.GetRGB(479, 100), white);
+    for (int x = 482; x <= 489; ++x)
         EXPECT_EQ(b.GetRGB(x, 100), black) << x;
-    EXPECT_EQ(b.GetRGB(190, 100), white);
-    EXPECT_EQ(b.GetRGB(191, 100), Rgb(clBtnFace));
+    EXPECT_EQ(b.GetRGB(490, 100), white);
+    EXPECT_EQ(b.GetRGB(491, 100), Rgb(clBtnFace));
     // Bottom edge: rows H + 159 - k.
-    EXPECT_EQ(b.GetRGB(130, 129), white);
-    EXPECT_EQ(b.GetRGB(130, 132), black);
-    EXPECT_EQ(b.GetRGB(130, 140), white);
+    EXPECT_EQ(b.GetRGB(130, 489), white);
+    EXPECT_EQ(b.GetRGB(130, 492), black);
+    EXPECT_EQ(b.GetRGB(130, 500), white);
     // The pen is left as the rings set it.
     EXPECT_EQ(b.DrawingCanvas()->Pen().Width, 10);
-    EXPECT_EQ(view.AttachedProc()->UndoList().At(0).Caption, "ImageResize 260,210");
+    EXPECT_EQ(view.AttachedProc()->UndoList().At(0).Caption, "ImageResize 560,570");
 }
 
 TEST_F(StampTest, FrameOnAPalettePictureIsDrawnInTrueColour) {
@@ -150,10 +150,12 @@ TEST_F(StampTest, FrameOnAPalettePictureIsDrawnInTrueColour) {
     view.CurrentBitmap().ConvertTo(ie8p);
     DrawFrame(view, 30, 20);
     TIEBitmap& b = view.CurrentBitmap();
+    // A small picture's frame is the band alone: 12 pixels.
+    ASSERT_EQ(b.Width(), 54);
     ASSERT_EQ(b.PixelFormat(), ie24RGB);
     EXPECT_EQ(b.GetRGB(0, 0), Rgb(clBtnFace));
-    EXPECT_EQ(b.GetRGB(72, 90), MakeRGB(0, 0, 0));
-    EXPECT_EQ(b.GetRGB(69, 90), MakeRGB(255, 255, 255));
+    EXPECT_EQ(b.GetRGB(5, 20), MakeRGB(0, 0, 0));
+    EXPECT_EQ(b.GetRGB(1, 20), MakeRGB(255, 255, 255));
 }
 
 TEST_F(StampTest, DirectModeWithFrameWritesTheLineInTheBottomMargin) {

@@ -187,7 +187,7 @@ TEST(GifLzw, ErrorsPutTheStreamBack) {
             codes.Code(0);
         EXPECT_FALSE(Decode(codes.Bytes(), 4, 1, out));
     }
-    for (uint8_t size : {uint8_t{0}, uint8_t{1}, uint8_t{12}, uint8_t{200}}) {
+    for (uint8_t size : {uint8_t{12}, uint8_t{200}}) {
         SCOPED_TRACE(::testing::Message() << "minimum code size " << int(size));
         std::vector<uint8_t> bytes = {size};
         const auto blocks = SubBlocks({0x04, 0x00});

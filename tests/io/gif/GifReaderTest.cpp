@@ -197,6 +197,37 @@ TEST_F(GifReader, PreviewReadsTheParametersOnly) {
               (std::vector<std::string>{"first", std::string(255, 'x'), std::string(45, 'x')}));
 }
 
+// Old encoders wrote minimum code sizes of 0 and 1, which Pillow and
+// ImageMagick read: a first frame of one pixel with its own colour table,
+// then a larger frame. Codes widen as giflib reads them (clear, the pixel,
+// the end code one bit wider).
+TEST_F(GifReader, MinimumCodeSizesZeroAndOneAreRead) {
+    struct TCase {
+        uint8_t Size;
+        uint8_t Data; // clear, the pixel's index, end
+        uint8_t Index;
+    };
+    for (const TCase c : {TCase{0, 0x09, 0}, TCase{1, 0x36, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "minimum code size " << int(c.Size));
+        TGifFile file;
+        file.ScreenWidth = 120;
+        file.ScreenHeight = 124;
+        file.GlobalTable = {kBlack, kWhite, kRed, kGreen};
+        TGifImage first = Image(1, 1, {c.Index});
+        first.Left = 5;
+        first.Top = 6;
+        first.LocalTable = {Rgb(10, 20, 30), Rgb(200, 100, 50)};
+        if (c.Index == 1) std::swap(first.LocalTable[0], first.LocalTable[1]);
+        first.Data = std::vector<uint8_t>{c.Size, 1, c.Data, 0};
+        file.Images.push_back(first);
+        file.Images.push_back(Image(120, 124, std::vector<uint8_t>(120 * 124, 2)));
+        ASSERT_FALSE(Read(BuildGif(file))) << warning;
+        EXPECT_EQ(warning, "");
+        ASSERT_EQ(bitmap.Width(), 1);
+        EXPECT_EQ(bitmap.ReadAsRGB(0, 0), Rgb(10, 20, 30));
+    }
+}
+
 TEST_F(GifReader, DamagedFilesFailOrLoadWhatIsDefined) {
     TGifFile file;
     file.ScreenWidth = 2;

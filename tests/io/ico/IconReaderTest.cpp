@@ -55,6 +55,18 @@ TIconImageFixture ThirtyTwoBitIcon(std::vector<uint8_t> bgra) {
 
 } // namespace
 
+// An icon directory that names no image holds no picture: the load fails
+// with that reason, rather than giving a picture of 0 x 0.
+TEST(IconReader, AnIconOfNoImagesIsARefusedRead) {
+    for (const TIOFormatId format : {iofICO, iofCUR}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TIEImageIO io;
+        io.LoadBuffer(std::vector<uint8_t>(6, 0), format);
+        EXPECT_TRUE(io.AbortFlag);
+        EXPECT_NE(io.AbortReason.find("holds no picture"), std::string::npos) << io.AbortReason;
+    }
+}
+
 TEST(IconReader, IcoThatIsReallyABitmapLoadsAsBmp) {
     TBmpFixture bmp;
     bmp.Pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};

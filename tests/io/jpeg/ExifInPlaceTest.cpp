@@ -179,6 +179,17 @@ TEST(ExifInPlace, ALongerThumbnailGrowsTheBlockOrMovesToItsEnd) {
         EXPECT_EQ(now.data(), block.data() + size - 100);
     }
     {
+        SCOPED_TRACE("last in the block and shorter: the block ends with it, no zeros left");
+        std::vector<uint8_t> block = TExifBuilder(true).Build();
+        const size_t size = block.size();
+        const std::vector<uint8_t> shorter(60, 0x44);
+        ASSERT_TRUE(ReplaceExifThumbnailAtEnd(block, shorter, 65533));
+        EXPECT_EQ(block.size(), size - 40);
+        const std::span<const uint8_t> now = ExifThumbnailOf(block);
+        ASSERT_EQ(now.size(), 60u);
+        EXPECT_EQ(now.data() + now.size(), block.data() + block.size());
+    }
+    {
         SCOPED_TRACE("data after it: it moves to the end");
         std::vector<uint8_t> block = TExifBuilder(false).Build();
         const size_t size = block.size();

@@ -237,6 +237,25 @@ TEST(JpegCodec, DamagedFilesFailWithoutThrowing) {
     EXPECT_NO_THROW(Load(io, bad));
 }
 
+// A picture refused for its size says why, not some earlier message of the
+// library's.
+TEST(JpegCodec, APictureTooLargeForItsDataSaysSo) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(16, 16, ie24RGB);
+    std::vector<uint8_t> file = Save(io);
+    // The frame header claims 60000 x 60000 pixels.
+    for (size_t i = 0; i + 9 < file.size(); ++i) {
+        if (file[i] != 0xFF || (file[i + 1] != 0xC0 && file[i + 1] != 0xC2)) continue;
+        file[i + 5] = file[i + 7] = 0xEA;
+        file[i + 6] = file[i + 8] = 0x60;
+        break;
+    }
+    io.LoadBuffer(file, iofJPEG);
+    EXPECT_TRUE(io.AbortFlag);
+    EXPECT_EQ(io.AbortReason, "the picture claims 60000 x 60000 pixels, more than the limit of "
+                              "1000000000 pixels");
+}
+
 TEST(JpegCodec, WriterErrorRaisesAndLeavesTheOldFile) {
     const auto path = std::filesystem::temp_directory_path() / "vellinor-jpeg-writer-error.jpg";
     {
@@ -250,7 +269,8 @@ TEST(JpegCodec, WriterErrorRaisesAndLeavesTheOldFile) {
         io.SaveFile(path.string());
         ADD_FAILURE() << "no exception";
     } catch (const EIEJpegException& e) {
-        EXPECT_EQ(std::string(e.what()), "Maximum supported image dimension is ? pixels");
+        // The library's message with its value filled in.
+        EXPECT_EQ(std::string(e.what()), "Maximum supported image dimension is 65500 pixels");
     }
     std::ifstream in(path, std::ios::binary);
     const std::string contents{std::istreambuf_iterator<char>(in), {}};

@@ -103,20 +103,20 @@ TEST(PcxWriter, OneBitRoundTripsRawAndRle) {
     }
 }
 
-TEST(PcxWriter, TwoColourPictureKeepsItsColoursInTheHeaderPalette) {
+// Other readers show a 1-bit PCX in black and white whatever its header
+// palette holds, so two other colours go into a 4-bit file, and the
+// parameters say so.
+TEST(PcxWriter, TwoColourPictureIsWrittenAtFourBitsWithItsColours) {
     const TRGB dark = MakeRGB(0, 0, 128), light = MakeRGB(250, 200, 0);
     TIEBitmap source;
     Paint(source, 9, 3, {light, dark});
     TIOParamsVals params;
     SetDepth(params, 1, 1, 1);
     const Bytes file = WritePcx(source, params);
+    EXPECT_EQ(file[3], 4); // bits per pixel
+    EXPECT_EQ(params.BitsPerSample, 4);
     auto r = ReadPcx(file);
     ASSERT_FALSE(r->Aborted());
-    ASSERT_EQ(r->Params.PaletteCount(), 2);
-    EXPECT_EQ(r->Params.Palette[0], dark); // the darker colour is 0
-    EXPECT_EQ(r->Params.Palette[1], light);
-    // Read back through the header palette: the colours, not black and white.
-    ASSERT_EQ(r->Bitmap.PixelFormat(), ie24RGB);
     EXPECT_EQ(r->Bitmap.GetRGB(0, 0), light);
     EXPECT_EQ(r->Bitmap.GetRGB(1, 0), dark);
 }

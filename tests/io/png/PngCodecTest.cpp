@@ -391,6 +391,45 @@ TEST(PngCodec, TextBackgroundAndResolutionRoundTrip) {
     EXPECT_EQ(params.ResolutionY(), 96);
 }
 
+// Keywords libpng would refuse are made what PNG allows (Latin-1 printable,
+// single spaces inside, 1 to 79 bytes), or the chunk is left out; the save
+// goes through and says what it changed.
+TEST(PngCodec, TextKeywordsAreMadeWhatPngAllows) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(3, 3, ie24RGB);
+    PaintColours(*io.IEBitmap());
+    TIOParamsVals& params = io.Params();
+    params.PngTextKeys = {"\x7f", "\x94", " ", "  Title  of  it ", std::string(90, 'k'), "Author"};
+    params.PngTextValues = {"a", "b", "c", "d", "e", "f"};
+    const std::vector<uint8_t> file = Save(io);
+    EXPECT_NE(io.Warning.find("the text chunk \"\\x7f\" was left out"), std::string::npos)
+        << io.Warning;
+    EXPECT_NE(io.Warning.find("\"  Title  of  it \" was written as \"Title of it\""),
+              std::string::npos)
+        << io.Warning;
+    Load(io, file);
+    ASSERT_FALSE(io.AbortFlag);
+    EXPECT_EQ(params.PngTextKeys,
+              (std::vector<std::string>{"Title of it", std::string(79, 'k'), "Author"}));
+    EXPECT_EQ(params.PngTextValues, (std::vector<std::string>{"d", "e", "f"}));
+}
+
+// Four samples asked for on an opaque picture: an alpha channel of 255.
+TEST(PngCodec, FourSamplesAskedForWriteAnOpaqueAlphaChannel) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(5, 4, ie24RGB);
+    PaintColours(*io.IEBitmap());
+    TIEBitmap source;
+    source.CopyFrom(*io.IEBitmap());
+    io.Params().SamplesPerPixel = 4;
+    const std::vector<uint8_t> file = Save(io);
+    EXPECT_EQ(file[25], PNG_COLOR_TYPE_RGB_ALPHA); // IHDR colour type
+    Load(io, file);
+    ASSERT_FALSE(io.AbortFlag);
+    EXPECT_TRUE(SamePixels(source, *io.IEBitmap()));
+    EXPECT_EQ(io.IEBitmap()->GetAlpha(2, 2), 255);
+}
+
 TEST(PngCodec, TruncatedFileKeepsDecodedRowsAndZeroesTheRest) {
     TIEImageIO io;
     io.IEBitmap()->Setup(64, 64, ie24RGB);

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace vellinor {
 namespace {
@@ -164,10 +165,10 @@ TEST(TiffWriter, StripsHoldAboutHalfAMegabyte) {
     }
 }
 
-// CCITT and JPEG are not for palette pictures: the save is uncompressed and
-// says so in the parameters.
-TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
-    for (uint8_t compression : {1, 4, 7}) {
+// CCITT is not for palette pictures: the save is uncompressed and says so
+// in the parameters.
+TEST(TiffWriter, CcittOnAPaletteImageFallsBackToUncompressed) {
+    for (uint8_t compression : {1, 4}) {
         SCOPED_TRACE(::testing::PrintToString(compression));
         auto source = Picture(200);
         TIOParamsVals params;
@@ -179,6 +180,76 @@ TEST(TiffWriter, CcittOrJpegOnAPaletteImageFallsBackToUncompressed) {
         EXPECT_EQ(file.Directory.Int(259, 0), 1);
         EXPECT_EQ(file.Directory.Int(262, -1), 3); // palette
     }
+}
+
+// JPEG and deflate take grey and palette pictures as they take colour ones:
+// JPEG codes them in colour, deflate keeps their samples.
+TEST(TiffWriter, JpegAndDeflateTakeGreyAndPalettePictures) {
+    struct TCase {
+        const char* Name;
+        uint8_t Compression;
+        bool Grey;
+        int Code;    // Compression tag
+        int Samples; // written
+    };
+    for (const TCase& c :
+         {TCase{"JPEG, palette", 7, false, 7, 3}, TCase{"JPEG, grey", 7, true, 7, 3},
+          TCase{"deflate, palette", 10, false, 32946, 1},
+          TCase{"deflate, grey", 10, true, 32946, 1}}) {
+        SCOPED_TRACE(c.Name);
+        auto source = Picture(c.Grey ? 0 : 200);
+        if (c.Grey) source->ConvertTo(ie8g);
+        TIOParamsVals params;
+        params.TiffCompression = c.Compression;
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 1;
+        TParsed file(Save(*source, params));
+        EXPECT_EQ(file.Directory.Int(259, 0), c.Code);
+        EXPECT_EQ(file.Directory.Int(277, 0), c.Samples);
+        EXPECT_EQ(params.SamplesPerPixel, c.Samples);
+    }
+}
+
+// A grey photometric asked for on a colour picture writes grey levels, not
+// a palette.
+TEST(TiffWriter, GreyPhotometricOnAColourPictureWritesGrey) {
+    for (const int samples : {1, 3}) {
+        SCOPED_TRACE(samples);
+        auto source = Picture(0);
+        TIOParamsVals params;
+        params.TiffPhotometric = 1;
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = samples;
+        const auto bytes = Save(*source, params);
+        TParsed file(bytes);
+        EXPECT_EQ(file.Directory.Int(262, -1), 1);
+        EXPECT_EQ(file.Directory.Int(277, 0), 1);
+        auto loaded = Load(bytes);
+        ASSERT_FALSE(loaded->io.AbortFlag);
+        const TRGB c = source->GetRGB(30, 20), g = loaded->Bitmap().ReadAsRGB(30, 20);
+        EXPECT_EQ(g.r, g.g);
+        EXPECT_EQ(g.g, g.b);
+        EXPECT_GE(g.r, std::min({c.r, c.g, c.b}));
+        EXPECT_LE(g.r, std::max({c.r, c.g, c.b}));
+    }
+}
+
+// Tiles, separate planes and a reversed bit order (outside fax coding) are
+// not written: the parameters say what was.
+TEST(TiffWriter, LayoutsNotWrittenAreSaidInTheParameters) {
+    auto source = Picture(0);
+    TIOParamsVals params;
+    params.TiffCompression = 5;
+    params.TiffTileSize = 256;
+    params.TiffPlanarConfig = 2;
+    params.TiffFillOrder = 2;
+    TParsed file(Save(*source, params));
+    EXPECT_EQ(params.TiffTileSize, -1);
+    EXPECT_EQ(params.TiffPlanarConfig, 1);
+    EXPECT_EQ(params.TiffFillOrder, 1);
+    EXPECT_FALSE(file.Directory.Has(322));
+    EXPECT_EQ(file.Directory.Int(284, 1), 1);
+    EXPECT_EQ(file.Directory.Int(266, 1), 1);
 }
 
 // One bit of two colours other than black and white: a two-entry palette,
@@ -372,6 +443,7 @@ TEST(TiffWriter, AlphaBecomesAFourthUnassociatedSample) {
     TParsed file(bytes);
     EXPECT_EQ(file.Directory.Int(277, 0), 4);
     EXPECT_EQ(file.Directory.Int(338, 0), 2);
+    EXPECT_EQ(params.SamplesPerPixel, 4); // what was written
     auto loaded = Load(bytes);
     ExpectSamePixels(*source, loaded->Bitmap());
     ASSERT_TRUE(loaded->Bitmap().HasAlphaPlane());
@@ -449,6 +521,53 @@ TEST(TiffReader, BigEndianSixteenBitGreyTakesHighBytes) {
         const uint8_t expected[2][3] = {{0x12, 0xAB, 0x0A}, {0x23, 0xBC, 0xAB}};
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(loaded->Bitmap().GetRGB(x, 0).g, expected[molli][x]) << x;
+    }
+}
+
+// BitsPerSample may list more values than there are samples; as libtiff
+// does, the first SamplesPerPixel of them count.
+TEST(TiffReader, BitsPerSampleValuesBeyondTheSamplesAreIgnored) {
+    const std::vector<uint8_t> pixels = {10, 20, 30, 40, 50, 60};
+    TTiffBuilder b;
+    b.Image(2, 1, 3, 8, 2, pixels);
+    b.Tag(258, 3, {8, 8, 8, 16});
+    auto loaded = Load(b.Bytes());
+    ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+    EXPECT_EQ(loaded->Bitmap().GetRGB(1, 0), (TRGB{60, 50, 40}));
+}
+
+// ZSTD strips, and signed 16-bit grey moved up by half the range: -32768
+// reads as 0, 0 as 32768.
+TEST(TiffReader, ZstdSignedSixteenBitGrey) {
+    const std::vector<int16_t> samples = {-32768, -1, 0, 1, 32767, 1234};
+    std::vector<uint8_t> raw;
+    for (const int16_t s : samples) {
+        const auto u = static_cast<uint16_t>(s);
+        raw.push_back(static_cast<uint8_t>(u));
+        raw.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    std::vector<uint8_t> packed(ZSTD_compressBound(raw.size()));
+    packed.resize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 9));
+    TTiffBuilder b;
+    b.Image(3, 2, 1, 16, 1, packed, 50000);
+    b.Tag(339, 3, {2}); // SampleFormat: signed
+    for (const bool native : {false, true}) {
+        SCOPED_TRACE(native);
+        auto loaded = Load(b.Bytes(), 0, native);
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        TIEBitmap& bitmap = loaded->Bitmap();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const int x = static_cast<int>(i % 3), y = static_cast<int>(i / 3);
+            const auto level = static_cast<uint16_t>(samples[i] + 32768);
+            if (native) {
+                ASSERT_EQ(bitmap.PixelFormat(), ie16g);
+                uint16_t value;
+                std::memcpy(&value, bitmap.Row(y) + 2 * x, 2);
+                EXPECT_EQ(value, level) << i;
+            } else {
+                EXPECT_EQ(bitmap.ReadAsRGB(x, y).g, level >> 8) << i;
+            }
+        }
     }
 }
 

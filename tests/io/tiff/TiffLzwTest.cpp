@@ -2,8 +2,11 @@
 
 #include "io/tiff/TiffLzw.h"
 
+#include "image/TIEBitmap.h"
+#include "io/TIEImageIO.h"
 #include "io/tiff/BitReversal.h"
 #include "platform/Stream.h"
+#include "tests/io/tiff/TiffFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -214,8 +217,11 @@ TEST(TiffLzw, StringsFromFarBackInTheStripAreCopiedWhole) {
 }
 
 // The LZW of TIFF before 6.0: codes least significant bit first, the width
-// growing only when the table has filled its range (no early change).
-std::vector<uint8_t> CompressOldStyle(const std::vector<uint8_t>& bytes) {
+// growing only when the table has filled its range (no early change). Some
+// old encoders never cleared: with a full table they went on without adding
+// strings (clearWhenFull false).
+std::vector<uint8_t> CompressOldStyle(const std::vector<uint8_t>& bytes, bool clearWhenFull = true,
+                                      bool* filled = nullptr) {
     std::vector<uint8_t> out;
     uint64_t bits = 0;
     int count = 0, width = 9;
@@ -244,9 +250,12 @@ std::vector<uint8_t> CompressOldStyle(const std::vector<uint8_t>& bytes) {
             continue;
         }
         put(table[current]);
-        table[longer] = next++;
+        if (next < 4096)
+            table[longer] = next++;
+        else if (filled != nullptr)
+            *filled = true;
         if (next > (1 << width) && width < 12) ++width;
-        if (next == 4093) {
+        if (clearWhenFull && next == 4093) {
             put(256);
             reset();
             next = 258;
@@ -272,6 +281,55 @@ TEST(TiffLzw, OldStyleStripsAreRecognisedAndRead) {
     const auto strip = CompressOldStyle(all);
     ASSERT_EQ(strip[0], 0);
     EXPECT_EQ(Decompress(strip, 300, 200), rows);
+}
+
+// A whole file of such a coder: big-endian RGB in 77 strips of 5 rows with
+// the obsolete Matteing tag, each strip longer than the table holds and
+// never cleared, as libtiff reads it (it keeps a full table as it is). The
+// test above decodes one strip that clears in time, so it did not see this.
+TEST(TiffLzw, OldStyleFileWhoseTableFillsWithoutClearing) {
+    const int width = 400, height = 385, rows = 5;
+    std::mt19937 random(5);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(random() % 64 * 4);
+    testing::TTiffBuilder b(true);
+    std::vector<uint64_t> offsets, counts;
+    bool filled = false;
+    for (int y = 0; y < height; y += rows) {
+        const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 3;
+        const std::vector<uint8_t> strip(begin,
+                                         begin + static_cast<std::ptrdiff_t>(rows) * width * 3);
+        const auto coded = CompressOldStyle(strip, false, &filled);
+        if (y == 0) {
+            ASSERT_EQ(coded[0], 0); // the clear code, least significant bit first
+            ASSERT_EQ(coded[1] & 1, 1);
+        }
+        offsets.push_back(b.Data(coded));
+        counts.push_back(coded.size());
+    }
+    ASSERT_TRUE(filled);
+    b.Tag(256, 3, {width});
+    b.Tag(257, 3, {height});
+    b.Tag(258, 3, {8, 8, 8});
+    b.Tag(259, 3, {5});
+    b.Tag(262, 3, {2});
+    b.Tag(273, 4, offsets);
+    b.Tag(277, 3, {3});
+    b.Tag(278, 3, {rows});
+    b.Tag(279, 4, counts);
+    b.Tag(32995, 3, {0}); // Matteing: no alpha
+    TIEImageIO io;
+    io.LoadBuffer(b.Bytes(), iofTIFF);
+    ASSERT_FALSE(io.AbortFlag) << io.AbortReason;
+    TIEBitmap& read = *io.IEBitmap();
+    ASSERT_EQ(read.Height(), height);
+    for (int y = 0; y < height; y += 48) {
+        for (int x = 0; x < width; x += 7) {
+            const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+            ASSERT_EQ(read.ReadAsRGB(x, y), (TRGB{p[2], p[1], p[0]})) << x << "," << y;
+        }
+    }
 }
 
 TEST(TiffLzw, FillOrderTwoReadsReversedBytes) {
