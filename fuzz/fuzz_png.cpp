@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t pick = size > 0 ? data[size - 1] : 0;
     TIOParamsVals& params = io.Params();
     params.PngInterlaced = (pick & 1) != 0;
-    params.PngFilter = static_cast<uint8_t>((pick >> 1) % 3);
+    params.PngFilter = static_cast<uint8_t>((pick >> 1) % 4);
     params.PngCompression = 1;
     if ((pick & 8) != 0) {
         params.SamplesPerPixel = 1;

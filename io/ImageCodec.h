@@ -20,7 +20,8 @@
 // Codec routines follow the calling convention of TIOProgressRec.h: start at
 // the stream's current position, fail by progress.Abort() and return, never
 // throw (the JPEG glue's EIEJpegException and the PNG writer's
-// EInvalidGraphic excepted), and size every allocation with io/IOGuards.h.
+// EInvalidGraphic excepted: the front end's saves turn them into a failure
+// with their message), and size every allocation with io/IOGuards.h.
 
 #include "io/IOFormats.h"
 #include "io/ParamFields.h"

@@ -239,6 +239,25 @@ void TIEImageIO::LoadBuffer(std::span<const uint8_t> buffer, TIOFormatId format)
     }
 }
 
+namespace {
+
+// A file that gives no resolution of its own takes its EXIF's, else
+// DefaultResolution, marked as unknown so that it is not written as the
+// file's.
+void SettleResolution(TIOParamsVals& params) {
+    if (params.ResolutionX() >= 2 && params.ResolutionY() >= 2) return;
+    if (params.HasExif && params.ExifResolutionX >= 2 && params.ExifResolutionY >= 2) {
+        params.SetResolutionX(params.ExifResolutionX);
+        params.SetResolutionY(params.ExifResolutionY);
+        return;
+    }
+    if (params.ResolutionX() < 2) params.SetResolutionX(DefaultResolution);
+    if (params.ResolutionY() < 2) params.SetResolutionY(DefaultResolution);
+    params.ResolutionUnknown = true;
+}
+
+} // namespace
+
 void TIEImageIO::ReadStream(TStream& stream, TIOFormatId format, TReadKind kind,
                             const std::string& fileName) {
     AbortFlag = true;
@@ -293,8 +312,7 @@ void TIEImageIO::ReadWithCodec(TStream& stream, TIOFormatId format, TReadKind ki
             }
         }
     }
-    if (fParams->ResolutionX() < 2) fParams->SetResolutionX(DefaultResolution);
-    if (fParams->ResolutionY() < 2) fParams->SetResolutionY(DefaultResolution);
+    SettleResolution(*fParams);
     if (kind == TReadKind::ParamsOnly) return;
     if (AutoAdjustDPI) AdjustResolution(bitmap, *fParams, FilteredAdjustDPI);
     fParams->FileName = fileName;
@@ -331,8 +349,7 @@ void TIEImageIO::LoadRegistered(const std::string& fileName, const TIEFileFormat
         AbortFlag = true;
     }
     if (AbortFlag) return;
-    if (fParams->ResolutionX() < 2) fParams->SetResolutionX(DefaultResolution);
-    if (fParams->ResolutionY() < 2) fParams->SetResolutionY(DefaultResolution);
+    SettleResolution(*fParams);
     if (AutoAdjustDPI) AdjustResolution(bitmap, *fParams, FilteredAdjustDPI);
     UpdateViewResolution(fParams->ResolutionX(), fParams->ResolutionY());
     RefreshTarget();
@@ -379,6 +396,16 @@ void TIEImageIO::SaveFileByFormat(const std::string& fileName, TIOFormatId forma
 
 namespace {
 
+// A writer's exception (the JPEG glue's, the PNG writer's) becomes a failed
+// save with its message: callers need not know which codec throws.
+void WriteCatching(TIOProgressRec& progress, const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const std::exception& e) {
+        progress.Fail(e.what());
+    }
+}
+
 bool HasTransparentPixels(TIEBitmap& bitmap) {
     TIEBitmap* alpha = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
     if (alpha == nullptr) return false;
@@ -419,8 +446,10 @@ void TIEImageIO::SaveWith(const std::string& fileName, TIOFormatId format,
     TIOProgressRec progress = StartProgress();
     AbortFlag = false;
     TIEBitmap flattened;
-    writer(file.Stream(), WithoutHiddenColours(FindCodec(format), *bitmap, flattened, progress),
-           *fParams, progress);
+    WriteCatching(progress, [&] {
+        writer(file.Stream(), WithoutHiddenColours(FindCodec(format), *bitmap, flattened, progress),
+               *fParams, progress);
+    });
     fParams->FileName = fileName;
     fParams->FileFormat = format;
     if (!AbortFlag && !file.Commit()) progress.Fail("the file could not be completed on disk");
@@ -444,9 +473,12 @@ void TIEImageIO::SaveStreamByFormat(TStream& stream, TIOFormatId format) {
         if (!stream.WriteExact(bytes, 12)) AbortFlag = true;
     }
     TIEBitmap flattened;
-    if (!AbortFlag)
-        codec->Write(stream, WithoutHiddenColours(codec, *bitmap, flattened, progress), *fParams,
-                     progress);
+    if (!AbortFlag) {
+        WriteCatching(progress, [&] {
+            codec->Write(stream, WithoutHiddenColours(codec, *bitmap, flattened, progress),
+                         *fParams, progress);
+        });
+    }
     if (header && !AbortFlag) {
         const int64_t end = stream.Position();
         uint8_t length[4];

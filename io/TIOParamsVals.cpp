@@ -62,6 +62,7 @@ void TIOParamsVals::ClearExif() {
 }
 
 void TIOParamsVals::ResetInfo() {
+    ResolutionUnknown = false;
     IptcInfo.ClearUnchanged();
     ImagingAnnotations.clear();
     Markers.Clear();
@@ -125,24 +126,28 @@ void TIOParamsVals::AssignValues(const TIOParamsVals& source) {
 void TIOParamsVals::SetResolutionX(int32_t dpi) {
     fResolutionX = dpi;
     ExifResolutionX = dpi;
+    ResolutionUnknown = false;
     UpdateViewResolution();
 }
 
 void TIOParamsVals::SetResolutionY(int32_t dpi) {
     fResolutionY = dpi;
     ExifResolutionY = dpi;
+    ResolutionUnknown = false;
     UpdateViewResolution();
 }
 
 void TIOParamsVals::SetResolutionX(double dpi) {
     fResolutionX = std::isfinite(dpi) ? static_cast<int32_t>(std::trunc(dpi)) : 0;
     ExifResolutionX = dpi;
+    ResolutionUnknown = false;
     UpdateViewResolution();
 }
 
 void TIOParamsVals::SetResolutionY(double dpi) {
     fResolutionY = std::isfinite(dpi) ? static_cast<int32_t>(std::trunc(dpi)) : 0;
     ExifResolutionY = dpi;
+    ResolutionUnknown = false;
     UpdateViewResolution();
 }
 

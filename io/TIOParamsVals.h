@@ -113,7 +113,9 @@ struct TIOPcxFields {
 struct TIOPngFields {
     bool PngInterlaced = false;
     TRGB PngBackground{};
-    uint8_t PngFilter = 0; // 0 none, 1 sub, 2 Paeth
+    // 0 none, 1 sub, 2 Paeth, 3 adaptive: libpng picks a filter per row, as
+    // photo PNGs are written (a third smaller than unfiltered).
+    uint8_t PngFilter = 3;
     int32_t PngCompression = 5;
     std::vector<std::string> PngTextKeys;
     std::vector<std::string> PngTextValues;
@@ -307,6 +309,10 @@ struct TIOCommonFields {
     int32_t StoredHeight = 0;
     std::vector<TRGB> Palette; // blue, green, red
     bool NativeFormat = false;
+    // The file gave no resolution (nor its EXIF): DefaultResolution stands
+    // in, and writers that may leave the resolution out do. Setting a
+    // resolution clears it.
+    bool ResolutionUnknown = false;
     TIEMarkerList Markers;
     TIEIPTCInfoList IptcInfo;
     std::string XmpPacket;

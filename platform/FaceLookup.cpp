@@ -204,6 +204,17 @@ std::optional<TFaceFile> LookupFace(const TFaceRequest& request) {
     return CachedMatch(request, 0);
 }
 
+std::string FallbackFamilyOf(const std::string& family) {
+    if (family.empty()) return {};
+    const std::optional<TFaceFile> face = LookupFace(TFaceRequest{family});
+    if (!face) return {};
+    const std::string found = Lower(face->Family);
+    if (found == Lower(family)) return {};
+    for (const TSubstitute& s : kSubstitutes)
+        if (Lower(family) == s.name && found == Lower(s.standIn)) return {};
+    return face->Family;
+}
+
 std::optional<TFaceFile> LookupFaceForChar(const TFaceRequest& request, char32_t character) {
     if (character == 0) return std::nullopt;
     return CachedMatch(request, character);

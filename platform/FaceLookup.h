@@ -31,6 +31,12 @@ struct TFaceFile {
 
 // The best face for the request; nullopt only when no font is installed.
 std::optional<TFaceFile> LookupFace(const TFaceRequest& request);
+
+// The family that serves a face name when it is not installed itself: its
+// metric-compatible stand-in ("Times New Roman" -> "Liberation Serif"), or
+// whatever fontconfig falls back to. "" when the face is there or is served
+// by its stand-in, which looks the same.
+std::string FallbackFamilyOf(const std::string& family);
 // A face that has the character, as close to the request as possible.
 std::optional<TFaceFile> LookupFaceForChar(const TFaceRequest& request, char32_t character);
 

@@ -219,7 +219,10 @@ QWidget* TFormMain::BuildCopyrightGroup() {
     grid->addWidget(ButtonAddCopyright, 1, 1);
     connect(ButtonAddCopyright, &QPushButton::clicked, this, [this] { ButtonAddCopyrightClick(); });
     // Every edit, the program's own included.
-    connect(CopyrightEdit, &QLineEdit::textChanged, this, [this] { ApplyTextSettings(); });
+    connect(CopyrightEdit, &QLineEdit::textChanged, this, [this] {
+        ApplyTextSettings();
+        UpdateLoadCommandStates();
+    });
 
     GroupBox4 = Named(new QGroupBox(GroupBox1), "GroupBox4");
     auto* general = new QGridLayout(GroupBox4);
@@ -568,7 +571,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 void TFormMain::FormShow() {
     KeepOnScreen(); // again, now that the frame is known
     const bool loaded = !fImageVect->IsEmptyImage();
-    ButtonAddCopyright->setEnabled(loaded);
+    ButtonAddCopyright->setEnabled(loaded && !CopyrightEdit->text().isEmpty());
     ButtonMerge->setEnabled(ShapeCount() > 0);
     ButtonSaveAs->setEnabled(loaded);
     ShellTreeView1->setFocus(Qt::OtherFocusReason);
@@ -884,7 +887,8 @@ void TFormMain::ReportFileFailure(const QString& message) {
 
 void TFormMain::UpdateLoadCommandStates() {
     const bool loaded = !fImageVect->IsEmptyImage();
-    ButtonAddCopyright->setEnabled(loaded);
+    // An empty line would stamp a line the user never wrote.
+    ButtonAddCopyright->setEnabled(loaded && !CopyrightEdit->text().isEmpty());
     ButtonSaveAs->setEnabled(loaded);
 }
 

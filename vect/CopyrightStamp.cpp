@@ -80,6 +80,9 @@ bool PlanText(REzoreZuDidu& view, const TStampSettings& settings, TStampFeedback
     in.LogoAspect = logoAspect;
     plan.Geometry = ComputeMarkGeometry(in);
     if (!d.Tile && !AcceptMarkFit(plan.Geometry, settings, feedback)) return false;
+    if (const std::string fallback = FontFallbackWarning(MarkFont(settings).Name);
+        !fallback.empty())
+        feedback.Warn(fallback);
     const bool level = IsLevel(d.Angle);
     plan.FontFromBox = level;
     plan.ClassicBox = level && plan.Lines.size() == 1 && !plan.Logo &&

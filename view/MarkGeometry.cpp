@@ -5,6 +5,7 @@
 #include "view/MarkGeometry.h"
 
 #include "platform/Canvas.h"
+#include "platform/FaceLookup.h"
 #include "platform/PlatformBitmap.h"
 #include "view/Stamping.h"
 
@@ -57,6 +58,12 @@ std::string MarkFitProblem(const TMarkGeometry& geometry) {
     if (geometry.Fits) return {};
     return "the mark does not fit the picture at a legible size (" +
            std::to_string(geometry.LineHeight) + " pixels high): it is cut at the picture's edge";
+}
+
+std::string FontFallbackWarning(const std::string& face) {
+    const std::string used = FallbackFamilyOf(face);
+    if (used.empty()) return {};
+    return "the font \"" + face + "\" is not installed: \"" + used + "\" was used";
 }
 
 bool AcceptMarkFit(const TMarkGeometry& geometry, const TStampSettings& settings,

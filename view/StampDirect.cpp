@@ -98,6 +98,8 @@ bool StampDirect(DOrevaDeVeri& view, const TStampSettings& settings, TStampFeedb
     const TMarkGeometry geometry =
         ComputeMarkGeometry(MarkGeometryInputOf(settings, width, height, false, font, lines));
     if (!AcceptMarkFit(geometry, settings, feedback)) return false;
+    if (const std::string fallback = FontFallbackWarning(font.Name); !fallback.empty())
+        feedback.Warn(fallback);
     font.Height = -geometry.LineHeight;
 
     StampFirstSteps(view, settings, feedback);

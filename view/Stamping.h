@@ -66,6 +66,10 @@ public:
     std::vector<std::string> Warnings;
 };
 
+// "the font "X" is not installed: "Y" was used", or "" when the face (or
+// its look-alike stand-in) is there.
+std::string FontFallbackWarning(const std::string& face);
+
 // Why a mark of this geometry is refused or warned about: it does not fit
 // the picture even at the smallest legible size; "" when it fits.
 struct TMarkGeometry;

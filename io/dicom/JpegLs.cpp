@@ -147,11 +147,12 @@ private:
         }
         return std::clamp(value, 0, fP.MaxVal);
     }
-    // A limited-length Golomb code with parameter k.
+    // A limited-length Golomb code with parameter k. The unary part is at
+    // most limit - qbpp - 1 zeros (the escape): up to 47 at 16 bits.
     bool Value(int k, int limit, int32_t& value) {
         int high = 0;
         while (fBits.Bit() == 0) {
-            if (++high > 32 || fBits.Exhausted()) return false;
+            if (++high > limit - fQbpp - 1 || fBits.Exhausted()) return false;
         }
         if (high >= limit - (fQbpp + 1)) {
             value = static_cast<int32_t>(fBits.Bits(fQbpp)) + 1;

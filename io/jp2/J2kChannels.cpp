@@ -45,11 +45,15 @@ bool ChooseJ2kChannels(const opj_image_t& image, const TJ2kHeader& header, TJ2kC
         break;
     case TJ2kColorFamily::Rgb:
     case TJ2kColorFamily::Lab:
-        channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 2)};
+        channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 2), -1};
+        break;
+    case TJ2kColorFamily::Cmyk:
+        channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, -1),
+                          At(colors, 3, -1)};
         break;
     case TJ2kColorFamily::YCbCr:
     case TJ2kColorFamily::ExtendedYcc:
-        channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 0)};
+        channels.Color = {At(colors, 0, -1), At(colors, 1, -1), At(colors, 2, 0), -1};
         break;
     case TJ2kColorFamily::Unsupported:
         return false;

@@ -14,13 +14,15 @@ namespace vellinor {
 
 struct TJ2kChannels {
     TJ2kColorFamily Family = TJ2kColorFamily::Rgb;
-    // Indices into the image's components: grey uses [0] only.
-    std::array<int, 3> Color{-1, -1, -1};
+    // Indices into the image's components: grey uses [0] only, CMYK all four.
+    std::array<int, 4> Color{-1, -1, -1, -1};
     int Alpha = -1; // -1: opaque
     bool PremultipliedAlpha = false;
     TJ2kLabRange LabRange; // CIELab only
 
-    int ColorCount() const { return Family == TJ2kColorFamily::Gray ? 1 : 3; }
+    int ColorCount() const {
+        return Family == TJ2kColorFamily::Gray ? 1 : Family == TJ2kColorFamily::Cmyk ? 4 : 3;
+    }
 };
 
 // False when the family is not decoded, a component it needs is missing, or

@@ -119,6 +119,8 @@ TJ2kColorFamily FamilyOfEnumerated(uint32_t colorSpace) {
         return TJ2kColorFamily::ExtendedYcc;
     case 14: // CIELab
         return TJ2kColorFamily::Lab;
+    case 12: // CMYK
+        return TJ2kColorFamily::Cmyk;
     default:
         return TJ2kColorFamily::Unsupported;
     }

@@ -18,10 +18,11 @@ class TStream;
 
 enum class TJ2kContainer : uint8_t { Jp2, CodeStream };
 
-// Grey, RGB, YCbCr, e-sYCC and CIELab are decoded; Unsupported (CMYK, ...) is refused.
+// Grey, RGB, YCbCr, e-sYCC, CIELab and CMYK are decoded; Unsupported is refused.
 // ExtendedYcc: e-sYCC, converted with its own wider-gamut equations; Lab:
 // CIELab, converted to sRGB through colour management.
-enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, ExtendedYcc, Lab, Unsupported };
+// Cmyk: four components of ink, turned into RGB as OpenJPEG's tool does.
+enum class TJ2kColorFamily : uint8_t { Gray, Rgb, YCbCr, ExtendedYcc, Lab, Cmyk, Unsupported };
 
 // How CIELab samples map to L*, a* and b*: the ranges and offsets of the
 // colour box (JPX), or the defaults when it gives none.

@@ -16,9 +16,11 @@ namespace vellinor {
 namespace {
 
 void ReportImage(TIOParamsVals& params, const TJ2kHeader& header, uint32_t precision) {
-    const bool gray = header.Family() == TJ2kColorFamily::Gray;
+    const TJ2kColorFamily family = header.Family();
     params.BitsPerSample = static_cast<int32_t>(precision);
-    params.SamplesPerPixel = gray ? 1 : 3;
+    params.SamplesPerPixel = family == TJ2kColorFamily::Gray   ? 1
+                             : family == TJ2kColorFamily::Cmyk ? 4
+                                                               : 3;
     params.SetResolutionX(DefaultResolution);
     params.SetResolutionY(DefaultResolution);
     params.Palette.clear();

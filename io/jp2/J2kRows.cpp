@@ -89,7 +89,24 @@ void ExtendedYccToRgb(uint8_t luma, uint8_t blueDifference, uint8_t redDifferenc
 
 // A row of CIELab samples, through colour management; samples is scratch
 // for the three components' values.
-void LabRow(const TSampler (&color)[3], const int32_t* const (&rows)[3], TJ2kLabToRgb& toRgb,
+// Ink as OpenJPEG's tool turns it into light: each sample a fraction of its
+// precision's range, R = 255 (1 - C) (1 - K) and so on, truncated.
+void CmykRow(const TSampler (&color)[4], const int32_t* const (&rows)[4], int width, uint8_t* row) {
+    float scale[4];
+    for (int c = 0; c < 4; ++c)
+        scale[c] = 1.0F / static_cast<float>((uint64_t{1} << color[c].Precision()) - 1);
+    for (int x = 0; x < width; ++x) {
+        float light[4];
+        for (int c = 0; c < 4; ++c)
+            light[c] = 1.0F - static_cast<float>(color[c].Unsigned(rows[c], x)) * scale[c];
+        uint8_t* pixel = row + 3 * x; // blue, green, red
+        for (int c = 0; c < 3; ++c)
+            pixel[2 - c] =
+                static_cast<uint8_t>(std::clamp(255.0F * light[c] * light[3], 0.0F, 255.0F));
+    }
+}
+
+void LabRow(const TSampler (&color)[4], const int32_t* const (&rows)[3], TJ2kLabToRgb& toRgb,
             std::vector<uint32_t> (&samples)[3], int width, uint8_t* row) {
     for (int c = 0; c < 3; ++c) {
         samples[c].resize(static_cast<size_t>(width));
@@ -111,7 +128,7 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
                  TIEBitmap* alpha, TIOProgressRec& progress) {
     const int width = bitmap.Width(), height = bitmap.Height();
     const bool bilevel = bitmap.PixelFormat() == ie1g;
-    TSampler color[3];
+    TSampler color[4];
     for (int i = 0; i < channels.ColorCount(); ++i)
         color[i] = TSampler(image, channels.Color[i], width);
     TSampler opacity;
@@ -142,6 +159,8 @@ void FillJ2kRows(const opj_image_t& image, const TJ2kChannels& channels, TIEBitm
         } else if (channels.Family == TJ2kColorFamily::Gray) {
             for (int x = 0; x < width; ++x)
                 std::fill_n(row + 3 * x, 3, color[0].At(c0, x));
+        } else if (channels.Family == TJ2kColorFamily::Cmyk) {
+            CmykRow(color, {c0, color[1].Row(y), color[2].Row(y), color[3].Row(y)}, width, row);
         } else if (labToRgb) {
             LabRow(color, {c0, color[1].Row(y), color[2].Row(y)}, *labToRgb, labSamples, width,
                    row);

@@ -39,6 +39,9 @@ struct TJpegReadOptions {
     bool ForceRgb = false;
     // The parameters only; the bitmap is untouched.
     bool ParamsOnly = false;
+    // Subsampled chroma smoothed between samples (libjpeg's default); off, each
+    // sample covers its block, as libtiff gives old-style JPEG in TIFF.
+    bool FancyUpsampling = true;
 };
 
 // Reads the JPEG datastream that starts within 150 bytes of the stream's

@@ -176,6 +176,7 @@ void ReportParams(TJpegReadJob& job) {
     ChooseColorSpace(job);
     static constexpr J_DCT_METHOD kMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
     info->dct_method = kMethods[params.JpegDctMethod < 3 ? params.JpegDctMethod : 0];
+    info->do_fancy_upsampling = job.Options->FancyUpsampling ? TRUE : FALSE;
     if (info->density_unit == 2) {
         params.SetResolutionX(static_cast<int32_t>(info->X_density * 2.54));
         params.SetResolutionY(static_cast<int32_t>(info->Y_density * 2.54));

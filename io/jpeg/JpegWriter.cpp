@@ -86,9 +86,10 @@ void Configure(TJpegWriteJob& job) {
     }
     jpeg_set_defaults(info);
     jpeg_set_colorspace(info, target);
-    info->density_unit = 1;
-    info->X_density = Density(params.ResolutionX());
-    info->Y_density = Density(params.ResolutionY());
+    // An unknown resolution is written as JFIF's aspect ratio only.
+    info->density_unit = params.ResolutionUnknown ? 0 : 1;
+    info->X_density = params.ResolutionUnknown ? 1 : Density(params.ResolutionX());
+    info->Y_density = params.ResolutionUnknown ? 1 : Density(params.ResolutionY());
     static constexpr J_DCT_METHOD kMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
     info->dct_method = kMethods[params.JpegDctMethod < 3 ? params.JpegDctMethod : 0];
     info->optimize_coding = params.JpegOptimalHuffman ? TRUE : FALSE;

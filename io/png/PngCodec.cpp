@@ -42,7 +42,7 @@ void RegisterPngCodec() {
     codec.Probes = {
         {90, [](TStream& stream) { return BytesLeft(stream) > 8 && IsPngStream(stream); }}};
     codec.ParamFields = {
-        VL_BOOL(PngInterlaced),       VL_COLOR(PngBackground), VL_INT(PngFilter, 0, 2),
+        VL_BOOL(PngInterlaced),       VL_COLOR(PngBackground), VL_INT(PngFilter, 0, 3),
         VL_INT(PngCompression, 0, 9), VL_STRINGS(PngTextKeys), VL_STRINGS(PngTextValues),
     };
     codec.CorpusFolders = {"png"};

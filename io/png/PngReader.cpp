@@ -258,8 +258,18 @@ void ReportParams(TPngReadJob& job) {
     int unit = 0;
     png_get_pHYs(job.Png, job.Info, &x, &y, &unit);
     const int dpiX = DotsPerInch(x), dpiY = DotsPerInch(y);
-    params.SetResolutionX(dpiX != 0 ? dpiX : DefaultResolution);
-    params.SetResolutionY(dpiY != 0 ? dpiY : DefaultResolution);
+    if (dpiX != 0 && dpiY != 0) {
+        params.SetResolutionX(dpiX);
+        params.SetResolutionY(dpiY);
+    } else if (params.HasExif && params.ExifResolutionX >= 2 && params.ExifResolutionY >= 2) {
+        // Without pHYs, the eXIf's resolution is the picture's.
+        params.SetResolutionX(params.ExifResolutionX);
+        params.SetResolutionY(params.ExifResolutionY);
+    } else {
+        // None given: the front end says so.
+        params.SetResolutionX(0);
+        params.SetResolutionY(0);
+    }
     params.Palette.clear();
     png_colorp palette = nullptr;
     int count = 0;

@@ -149,6 +149,8 @@ int FilterFlag(uint8_t filter) {
         return PNG_FILTER_SUB;
     case 2:
         return PNG_FILTER_PAETH;
+    case 3:
+        return PNG_ALL_FILTERS;
     default:
         return PNG_FILTER_NONE;
     }
@@ -168,8 +170,10 @@ void WriteHeader(TPngWriteJob& job) {
                  static_cast<png_uint_32>(source.Height()), plan.Depth, plan.ColorType,
                  params.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, PixelsPerMetre(params.ResolutionX()),
-                 PixelsPerMetre(params.ResolutionY()), PNG_RESOLUTION_METER);
+    // A resolution the source did not give is not written as if it had.
+    if (!params.ResolutionUnknown)
+        png_set_pHYs(png, info, PixelsPerMetre(params.ResolutionX()),
+                     PixelsPerMetre(params.ResolutionY()), PNG_RESOLUTION_METER);
     if (plan.ColorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, info, job.Palette->data(), static_cast<int>(job.Palette->size()));
         // Trailing opaque entries need no tRNS value.
@@ -279,8 +283,11 @@ void WriteRows(TPngWriteJob& job) {
     return true;
 }
 
-[[noreturn]] void RaiseCreateError() {
-    throw EInvalidGraphic("Error on creating PNG");
+// With libpng's own reason, where it gave one.
+[[noreturn]] void RaiseCreateError(const TPngErrorContext& errors) {
+    throw EInvalidGraphic(errors.Message[0] != 0
+                              ? std::string("Error on creating PNG: ") + errors.Message
+                              : std::string("Error on creating PNG"));
 }
 
 } // namespace
@@ -307,7 +314,7 @@ void WritePngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
     TPngErrorContext errors;
     errors.Progress = &progress;
     TPngWriteRecord record(stream, errors);
-    if (!record.Valid()) RaiseCreateError();
+    if (!record.Valid()) RaiseCreateError(errors);
     TPngWriteJob job;
     job.Png = record.Png;
     job.Info = record.Info;
@@ -318,7 +325,7 @@ void WritePngStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
     job.Metadata = &metadata;
     job.Palette = &palette;
     job.RowBuffer = &rowBuffer;
-    if (!RunWrite(&job)) RaiseCreateError();
+    if (!RunWrite(&job)) RaiseCreateError(errors);
 }
 
 } // namespace vellinor

@@ -182,6 +182,7 @@ int64_t TCcittDecoder::Position() const {
 void TCcittDecoder::DecodeRow(uint8_t* row) {
     TCcittBitReader bits(fStrip, fBit, fFillOrder);
     TRunEnd end = TRunEnd::Run;
+    bool ended = bits.AtEnd();
     switch (fScheme) {
     case TCcittScheme::ModifiedHuffman:
         // Every row begins on a byte boundary.
@@ -190,6 +191,8 @@ void TCcittDecoder::DecodeRow(uint8_t* row) {
         break;
     case TCcittScheme::T6:
         end = DecodeRow2D(bits, fWidth, fReference, fCurrent);
+        // T.6 has no EOL but the one that ends the block.
+        ended = ended || end == TRunEnd::Eol;
         break;
     case TCcittScheme::T4: {
         // Fill bits and EOL codes before the row.
@@ -205,6 +208,7 @@ void TCcittDecoder::DecodeRow(uint8_t* row) {
                 break;
             }
         }
+        ended = ended || bits.AtEnd();
         bool oneDimensional = true;
         if (fTwoDimensional) {
             oneDimensional = sawEol ? bits.Read(1) != 0 : fFirstRow;
@@ -214,6 +218,7 @@ void TCcittDecoder::DecodeRow(uint8_t* row) {
         break;
     }
     }
+    fDataEnded = fDataEnded || ended;
     fEolPending = end == TRunEnd::Eol;
     fBit = bits.Position();
     fFirstRow = false;

@@ -28,6 +28,11 @@ public:
     // Bits consumed so far.
     int64_t Position() const;
 
+    // The data ended before the last row asked for: it began with no bits
+    // left, or (T.6) on the end-of-block code. That row and the ones after
+    // it are not in the strip.
+    bool DataEnded() const { return fDataEnded; }
+
 private:
     std::span<const uint8_t> fStrip;
     int fWidth;
@@ -37,6 +42,7 @@ private:
     int64_t fBit = 0;
     bool fFirstRow = true;
     bool fEolPending = false; // the last row ended on the EOL that begins the next
+    bool fDataEnded = false;
     TCcittChanges fReference;
     TCcittChanges fCurrent;
 };

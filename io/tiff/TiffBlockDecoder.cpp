@@ -239,6 +239,10 @@ void TTiffBlockDecoder::UndoPredictor(uint8_t* row) {
     }
 }
 
+bool TTiffBlockDecoder::RanOut() const {
+    return fCcitt && fCcitt->DataEnded();
+}
+
 TTiffBlockDecoder::TResult TTiffBlockDecoder::NextRow(const uint8_t*& row) {
     const int index = fRow++;
     uint8_t* out = fBuffer.data();
@@ -258,7 +262,10 @@ TTiffBlockDecoder::TResult TTiffBlockDecoder::NextRow(const uint8_t*& row) {
     case tcCcittRle:
     case tcCcittT4:
     case tcCcittT6:
+        // Rows past the end of the data are not decoded: nothing holds them.
+        if (fCcitt->DataEnded()) return TResult::NoData;
         fCcitt->DecodeRow(out);
+        if (fCcitt->DataEnded()) return TResult::NoData;
         break;
     case tcLzw: {
         if (fCoding.Lzw == nullptr) return TResult::Error;

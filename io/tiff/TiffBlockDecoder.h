@@ -29,6 +29,10 @@ class TTiffBlockDecoder {
 public:
     enum class TResult { Row, NoData, Error };
 
+    // The block's data ended before the rows it should hold (a CCITT strip
+    // cut short): the rows from then on are not in it.
+    bool RanOut() const;
+
     // data: the block's bytes; width: pixels per row; rowBytes: bytes of a
     // decompressed row; rows: rows in the block.
     TTiffBlockDecoder(std::vector<uint8_t> data, const TTiffCoding& coding, int width,

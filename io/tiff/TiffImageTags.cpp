@@ -78,6 +78,7 @@ TTiffImageTags ReadTiffImageTags(const TTiffDirectory& d, bool tileAsImage) {
     t.NumberOfInks = Small(d.Int(tgNumberOfInks, 4), 0, 65535);
     for (int64_t kind : d.Ints(tgExtraSamples, 10))
         t.ExtraSamples.push_back(Small(kind, 0, 65535));
+    t.HasSubsampling = d.Has(tgYCbCrSubSampling);
     t.SubsamplingH = Small(d.Int(tgYCbCrSubSampling, 2, 0), 0, 65535);
     t.SubsamplingV = Small(d.Int(tgYCbCrSubSampling, 2, 1), 0, 65535);
     if (t.SubsamplingH == 0) t.SubsamplingH = 2;

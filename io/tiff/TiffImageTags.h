@@ -35,6 +35,7 @@ struct TTiffImageTags {
     int NumberOfInks = 4;
     std::vector<int> ExtraSamples;
     int SubsamplingH = 2, SubsamplingV = 2;
+    bool HasSubsampling = false; // the YCbCrSubSampling tag is there
     bool Tiled = false;
     int64_t TileWidth = 0, TileLength = 0;
     std::vector<int64_t> Offsets;

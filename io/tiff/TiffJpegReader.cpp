@@ -221,6 +221,10 @@ void ReadTiffOldJpeg(const TTiffJpegSource& source, TIOProgressRec& progress) {
     options.ScanIcc = false;
     options.ApplyIcc = true;
     options.ParseMetadata = false;
+    // With its subsampling tagged, libtiff hands old-style JPEG's chroma on
+    // as it is stored, each sample repeated over its block, and readers
+    // convert that; without the tag libjpeg upsamples it smoothly.
+    options.FancyUpsampling = !t.HasSubsampling;
 
     if (!t.HasJpegInterchangeFormat && !t.JpegQTables.empty() && !StripStartsAStream(source)) {
         std::vector<uint8_t> data = TOldJpegStream(source).Build();

@@ -78,8 +78,8 @@ public:
         return TResult::Row;
     }
 
-    // Its data run past the end of the stream.
-    bool Cut() const { return fCut; }
+    // Its data run past the end of the stream, or end before its rows do.
+    bool Cut() const { return fCut || (fDecoder && fDecoder->RanOut()); }
 
 private:
     TStream& fStream;

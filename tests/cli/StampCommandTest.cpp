@@ -148,6 +148,22 @@ TEST_F(StampCommandTest, AMarkThatDoesNotFitIsWarnedAboutOrRefused) {
     EXPECT_EQ(fits.Status, 0) << fits.Err;
 }
 
+// A face that is not installed is named with the one used instead; the
+// classic face, served by its look-alike, is not.
+TEST_F(StampCommandTest, AFontThatIsNotInstalledIsNamedWithTheOneUsed) {
+    const std::string in = Picture("photo.bmp", 400, 300);
+    const fs::path out = folder / "out.png";
+    const TRun missing = Run({"stamp", in, "-o", out.string(), "--font", "No Such Face Xyzzy"});
+    EXPECT_EQ(missing.Status, 0) << missing.Err;
+    const std::string said = missing.Out + missing.Err;
+    EXPECT_NE(said.find("the font \"No Such Face Xyzzy\" is not installed: \""), std::string::npos)
+        << said;
+    const TRun classic = Run({"stamp", in, "-o", out.string()});
+    EXPECT_EQ(classic.Status, 0) << classic.Err;
+    EXPECT_EQ((classic.Out + classic.Err).find("is not installed"), std::string::npos)
+        << classic.Out;
+}
+
 TEST_F(StampCommandTest, ABatchWithABrokenFileWritesTheOthersNamesItAndFails) {
     const std::string good1 = Picture("one.bmp", 300, 200), good2 = Picture("two.bmp", 300, 200);
     const std::string broken = (folder / "broken.bmp").string();

@@ -97,12 +97,12 @@ TEST_F(StampingWindowTest, DirectModeBurnsTheLineInAtOnce) {
     Open("direct.bmp", 560, 400);
     form->CheckBoxUseObjects->click();
     form->CheckBoxAddFrame->setChecked(true);
-    form->CopyrightEdit->clear();
+    form->CopyrightEdit->setText(U("版权所有 \u00A9 2026, Jane Doe"));
     form->ButtonAddCopyright->click();
     ASSERT_EQ(Picture().Width(), 720);
     ASSERT_EQ(Picture().Height(), 560);
     EXPECT_EQ(form->ImageVect().LayerCount(), 1);
-    EXPECT_EQ(form->CopyrightEdit->text(), U("版权所有 \u00A9 2010, Osterlind"));
+    EXPECT_EQ(form->CopyrightEdit->text(), U("版权所有 \u00A9 2026, Jane Doe"));
     EXPECT_EQ(Panel(1), QString());
     EXPECT_EQ(Panel(2), U("720 x 560"));
     // The text lies in the bottom margin, over the background colour.
@@ -166,13 +166,19 @@ TEST_F(StampingWindowTest, WithoutTheMarginOptionTheObjectStartsAt110) {
     EXPECT_EQ(s.Bottom - s.Top + 1, 60);
 }
 
-TEST_F(StampingWindowTest, AnEmptyBoxGetsTheFallbackLineInTheBoxAndTheObject) {
+// An empty box stamps nothing: the button waits for a line.
+TEST_F(StampingWindowTest, AnEmptyBoxDisablesTheCopyrightButton) {
     Open("photo.bmp", 400, 300);
+    ASSERT_TRUE(form->ButtonAddCopyright->isEnabled());
     form->CopyrightEdit->clear();
+    EXPECT_FALSE(form->ButtonAddCopyright->isEnabled());
     form->ButtonAddCopyright->click();
-    EXPECT_EQ(form->CopyrightEdit->text(), U("Copyright \u00A9 2010, Osterlind"));
+    EXPECT_EQ(View().ShapeCount(), 0);
+    form->CopyrightEdit->setText(U("Photo: Jane Doe"));
+    EXPECT_TRUE(form->ButtonAddCopyright->isEnabled());
+    form->ButtonAddCopyright->click();
     ASSERT_EQ(View().ShapeCount(), 1);
-    EXPECT_EQ(*View().Shape(0).Text, "Copyright \u00A9 2010, Osterlind");
+    EXPECT_EQ(*View().Shape(0).Text, "Photo: Jane Doe");
 }
 
 TEST_F(StampingWindowTest, ColourAndTypingReachTheClickedObjectAndTheTemplateOnly) {

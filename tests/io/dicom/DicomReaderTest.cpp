@@ -10,6 +10,7 @@
 #include "io/dicom/LosslessJpeg.h"
 #include "io/jp2/J2kCodec.h"
 #include "platform/Stream.h"
+#include "tests/support/Pixels.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -433,6 +434,25 @@ TEST(JpegLs, SampleInterleavedColourMatchesTheUncompressedPicture) {
                     {largest, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
             }
         EXPECT_LE(largest, c.Near);
+    }
+}
+
+// 16-bit grey whose errors need the longest codes (the escape after up to
+// 47 zero bits), lossless and near-lossless (NEAR 3), against the raw
+// picture and DCMTK's own decode of the same stream (make_fixtures.py).
+TEST(JpegLs, SixteenBitGreyLosslessAndNearLossless) {
+    const std::filesystem::path folder =
+        std::filesystem::path(VELLINOR_SOURCE_DIR) / "tests/data/dicom";
+    for (const auto& [coded, expected] :
+         {std::pair{"grey16-jpeg-ls.dcm", "grey16-raw.dcm"},
+          std::pair{"grey16-jpeg-ls-near3.dcm", "grey16-near3-decoded.dcm"}}) {
+        SCOPED_TRACE(coded);
+        auto a = Load(FileBytes(folder / coded));
+        auto b = Load(FileBytes(folder / expected));
+        ASSERT_FALSE(a->io.AbortFlag) << a->io.AbortReason;
+        ASSERT_FALSE(b->io.AbortFlag) << b->io.AbortReason;
+        EXPECT_EQ(a->io.Warning, "");
+        ExpectSamePixels(a->Bitmap(), b->Bitmap());
     }
 }
 

@@ -148,6 +148,59 @@ TEST(J2kReader, ExtendedYccIsConvertedByItsOwnEquations) {
     EXPECT_EQ(bitmap.GetRGB(3, 1), MakeRGB(5, 124, 228));
 }
 
+// CMYK (enumerated colour space 12) is ink, turned into light as OpenJPEG's
+// tool does it: R = 255 (1 - C) (1 - K), truncated.
+uint8_t Light(float ink, float black, float range) {
+    const float scale = 1.0F / range;
+    return static_cast<uint8_t>(255.0F * (1.0F - ink * scale) * (1.0F - black * scale));
+}
+
+TEST(J2kReader, CmykIsTurnedIntoRgb) {
+    auto cyan = Component(6, 2, 8, [](uint32_t x, uint32_t) { return int32_t(x * 40); });
+    auto magenta = Component(6, 2, 8, [](uint32_t, uint32_t y) { return int32_t(y * 200); });
+    auto yellow = Component(6, 2, 8, [](uint32_t x, uint32_t) { return int32_t(255 - x * 30); });
+    auto black = Component(6, 2, 8, [](uint32_t x, uint32_t y) { return int32_t((x + y) * 20); });
+    const std::vector<uint8_t> bytes = WithEnumeratedColorSpace(
+        EncodeFixture({cyan, magenta, yellow, black}, 6, 2, OPJ_CLRSPC_CMYK, true), 12);
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ASSERT_TRUE(ReadBytes(bytes, bitmap, params));
+    EXPECT_EQ(params.SamplesPerPixel, 4);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const float k = float((x + y) * 20);
+            EXPECT_EQ(bitmap.GetRGB(x, y),
+                      MakeRGB(Light(float(x * 40), k, 255), Light(float(y * 200), k, 255),
+                              Light(float(255 - x * 30), k, 255)))
+                << x << "," << y;
+        }
+    }
+}
+
+// CMYK through a palette of 1-bit columns (pclr and cmap): OpenJPEG expands
+// the indexes, each column a component of one bit.
+TEST(J2kReader, CmykThroughAPaletteOfOneBitColumns) {
+    auto indexes = Component(8, 8, 2, [](uint32_t x, uint32_t) { return int32_t(x % 4); });
+    std::vector<uint8_t> bytes =
+        WithEnumeratedColorSpace(EncodeFixture({indexes}, 8, 8, OPJ_CLRSPC_GRAY, true), 12);
+    // Four entries of four 1-bit columns: none, cyan, magenta and yellow, black.
+    const std::vector<uint8_t> entries = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1};
+    std::vector<uint8_t> pclr = {0, 4, 4, 0, 0, 0, 0};
+    pclr.insert(pclr.end(), entries.begin(), entries.end());
+    std::vector<uint8_t> cmap;
+    for (uint8_t column = 0; column < 4; ++column)
+        cmap.insert(cmap.end(), {0, 0, 1, column});
+    bytes = AddToJp2Header(bytes, MakeBox("pclr", pclr));
+    bytes = AddToJp2Header(bytes, MakeBox("cmap", cmap));
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    ASSERT_TRUE(ReadBytes(bytes, bitmap, params));
+    EXPECT_EQ(bitmap.GetRGB(0, 0), MakeRGB(255, 255, 255));
+    EXPECT_EQ(bitmap.GetRGB(1, 0), MakeRGB(0, 255, 255));
+    EXPECT_EQ(bitmap.GetRGB(2, 0), MakeRGB(255, 0, 0));
+    EXPECT_EQ(bitmap.GetRGB(3, 0), MakeRGB(0, 0, 0));
+}
+
 TEST(J2kReader, OneBitGreyLoadsAsBlackAndWhite) {
     const auto bits =
         Component(10, 3, 1, [](uint32_t x, uint32_t y) { return int32_t((x + y) % 2); });

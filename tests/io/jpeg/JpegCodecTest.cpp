@@ -256,7 +256,7 @@ TEST(JpegCodec, APictureTooLargeForItsDataSaysSo) {
                               "1000000000 pixels");
 }
 
-TEST(JpegCodec, WriterErrorRaisesAndLeavesTheOldFile) {
+TEST(JpegCodec, WriterErrorFailsWithItsReasonAndLeavesTheOldFile) {
     const auto path = std::filesystem::temp_directory_path() / "vellinor-jpeg-writer-error.jpg";
     {
         std::ofstream old(path, std::ios::binary);
@@ -265,13 +265,10 @@ TEST(JpegCodec, WriterErrorRaisesAndLeavesTheOldFile) {
     TIEImageIO io;
     // Wider than a JPEG file can be.
     ASSERT_TRUE(io.IEBitmap()->Setup(70000, 1, ie24RGB));
-    try {
-        io.SaveFile(path.string());
-        ADD_FAILURE() << "no exception";
-    } catch (const EIEJpegException& e) {
-        // The library's message with its value filled in.
-        EXPECT_EQ(std::string(e.what()), "Maximum supported image dimension is 65500 pixels");
-    }
+    EXPECT_NO_THROW(io.SaveFile(path.string()));
+    EXPECT_TRUE(io.AbortFlag);
+    // The library's message with its value filled in.
+    EXPECT_EQ(io.AbortReason, "Maximum supported image dimension is 65500 pixels");
     std::ifstream in(path, std::ios::binary);
     const std::string contents{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(contents, "old contents");

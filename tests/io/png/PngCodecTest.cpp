@@ -430,6 +430,47 @@ TEST(PngCodec, FourSamplesAskedForWriteAnOpaqueAlphaChannel) {
     EXPECT_EQ(io.IEBitmap()->GetAlpha(2, 2), 255);
 }
 
+bool HasChunk(const std::vector<uint8_t>& file, const char* type) {
+    const std::string bytes(file.begin(), file.end());
+    return bytes.find(type) != std::string::npos;
+}
+
+// A photo's resolution stays what the source said: an eXIf's when there is
+// no pHYs, and none at all when the source gave none.
+TEST(PngCodec, TheSourcesResolutionIsKeptAndAMissingOneStaysMissing) {
+    {
+        SCOPED_TRACE("240 dpi in eXIf, no pHYs");
+        TIEImageIO io;
+        io.IEBitmap()->Setup(8, 8, ie24RGB);
+        io.Params().HasExif = true;
+        io.Params().ExifResolutionX = io.Params().ExifResolutionY = 240;
+        io.Params().ExifResolutionUnit = 2;
+        io.Params().ResolutionUnknown = true;
+        const std::vector<uint8_t> source = Save(io);
+        ASSERT_TRUE(HasChunk(source, "eXIf"));
+        ASSERT_FALSE(HasChunk(source, "pHYs"));
+        TIEImageIO read;
+        Load(read, source);
+        ASSERT_FALSE(read.AbortFlag);
+        EXPECT_EQ(read.Params().ResolutionX(), 240);
+        EXPECT_FALSE(read.Params().ResolutionUnknown);
+        const std::vector<uint8_t> again = Save(read);
+        Load(read, again);
+        EXPECT_EQ(read.Params().ResolutionX(), 240);
+        EXPECT_DOUBLE_EQ(read.Params().ExifResolutionX, 240);
+    }
+    {
+        SCOPED_TRACE("no resolution at all");
+        TPngSpec spec;
+        spec.Rows.assign(3, std::vector<uint8_t>(12, 80));
+        TIEImageIO read;
+        Load(read, MakePng(spec));
+        ASSERT_FALSE(read.AbortFlag);
+        EXPECT_TRUE(read.Params().ResolutionUnknown);
+        EXPECT_FALSE(HasChunk(Save(read), "pHYs"));
+    }
+}
+
 TEST(PngCodec, TruncatedFileKeepsDecodedRowsAndZeroesTheRest) {
     TIEImageIO io;
     io.IEBitmap()->Setup(64, 64, ie24RGB);
@@ -476,7 +517,7 @@ TEST(PngCodec, ParametersOnlyLeaveTheBitmap) {
     EXPECT_EQ(io.IEBitmap()->Width(), 5);
 }
 
-TEST(PngCodec, WriterErrorRaisesAndLeavesTheOldFile) {
+TEST(PngCodec, WriterErrorFailsWithItsReasonAndLeavesTheOldFile) {
     const auto path = std::filesystem::temp_directory_path() / "vellinor-png-writer-error.png";
     {
         std::ofstream old(path, std::ios::binary);
@@ -485,7 +526,10 @@ TEST(PngCodec, WriterErrorRaisesAndLeavesTheOldFile) {
     TIEImageIO io;
     // Wider than libpng accepts.
     ASSERT_TRUE(io.IEBitmap()->Setup(1'000'001, 1, ie24RGB));
-    EXPECT_THROW(io.SaveFile(path.string()), EInvalidGraphic);
+    // The writer's exception is a failed save with its message.
+    EXPECT_NO_THROW(io.SaveFile(path.string()));
+    EXPECT_TRUE(io.AbortFlag);
+    EXPECT_FALSE(io.AbortReason.empty());
     std::ifstream in(path, std::ios::binary);
     const std::string contents{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(contents, "old contents");

@@ -7,6 +7,7 @@
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
 #include "io/TIEImageIO.h"
+#include "io/jpeg/JpegCodec.h"
 #include "io/tiff/TiffDirectory.h"
 #include "platform/BufferedStream.h"
 #include "platform/Stream.h"
@@ -379,6 +380,25 @@ TJpegParts SplitJpeg(const std::vector<uint8_t>& jpeg) {
 
 // Old-style JPEG of the first kind: the tables in JPEGQTables, JPEGDCTables
 // and JPEGACTables, the strip only entropy-coded data, no RowsPerStrip.
+// The JPEG stream decoded with chroma upsampled smoothly (libjpeg's way) or
+// each sample repeated over its block (libtiff's raw way).
+std::unique_ptr<TIEBitmap> DecodeJpeg(const std::vector<uint8_t>& jpeg, bool smooth) {
+    auto picture = std::make_unique<TIEBitmap>();
+    TMemoryStream stream(jpeg);
+    TIOParamsVals params;
+    bool aborted = false;
+    TIOProgressRec progress;
+    progress.AbortFlagRef = &aborted;
+    TJpegReadOptions options;
+    options.FancyUpsampling = smooth;
+    ReadJpegStream(stream, *picture, params, progress, options);
+    EXPECT_FALSE(aborted);
+    return picture;
+}
+
+// Tables in tags, as the oldest writers left them. With YCbCrSubSampling
+// tagged, libtiff (and Pillow through it) repeats each chroma sample over
+// its block; without the tag, libjpeg upsamples it smoothly.
 TEST(TiffReader, OldStyleJpegWithTablesInTags) {
     auto source = Picture(0, 64, 48);
     TIEImageIO encoder;
@@ -387,9 +407,6 @@ TEST(TiffReader, OldStyleJpegWithTablesInTags) {
     encoder.SaveStreamByFormat(jpegStream, iofJPEG);
     ASSERT_FALSE(encoder.AbortFlag);
     const std::vector<uint8_t> jpeg = jpegStream.Data();
-    TIEImageIO reference;
-    reference.LoadBuffer(jpeg, iofJPEG);
-    ASSERT_FALSE(reference.AbortFlag);
 
     const TJpegParts parts = SplitJpeg(jpeg);
     ASSERT_EQ(parts.Quantization.size(), 2u);
@@ -413,10 +430,24 @@ TEST(TiffReader, OldStyleJpegWithTablesInTags) {
     b.Tag(519, 4, threeOf(parts.Quantization));
     b.Tag(520, 4, threeOf(parts.Dc));
     b.Tag(521, 4, threeOf(parts.Ac));
-    b.Tag(530, 3, {2, 2}); // our JPEG writer samples chroma 2 x 2
-    auto loaded = Load(b.Bytes());
-    ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
-    ExpectSamePixels(*reference.IEBitmap(), loaded->Bitmap());
+    for (const bool tagged : {true, false}) {
+        SCOPED_TRACE(tagged ? "subsampling tagged" : "no subsampling tag");
+        // Our JPEG writer samples chroma 2 x 2, the tag's default.
+        if (tagged)
+            b.Tag(530, 3, {2, 2});
+        else
+            b.Remove(530);
+        auto loaded = Load(b.Bytes());
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        ExpectSamePixels(*DecodeJpeg(jpeg, !tagged), loaded->Bitmap());
+    }
+    // The two ways differ, so the test tells them apart.
+    auto smooth = DecodeJpeg(jpeg, true), repeated = DecodeJpeg(jpeg, false);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            differing += smooth->ReadAsRGB(x, y) == repeated->ReadAsRGB(x, y) ? 0 : 1;
+    EXPECT_GT(differing, 100);
 }
 
 TEST(TiffWriter, BlackAndWhiteG4IsWhiteIsZero) {
@@ -521,6 +552,51 @@ TEST(TiffReader, BigEndianSixteenBitGreyTakesHighBytes) {
         const uint8_t expected[2][3] = {{0x12, 0xAB, 0x0A}, {0x23, 0xBC, 0xAB}};
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(loaded->Bitmap().GetRGB(x, 0).g, expected[molli][x]) << x;
+    }
+}
+
+// Sets a LONG tag of the first directory of a little-endian file.
+void PatchLong(std::vector<uint8_t>& file, uint16_t tag, uint32_t value) {
+    uint32_t ifd = 0;
+    std::memcpy(&ifd, file.data() + 4, 4);
+    uint16_t count = 0;
+    std::memcpy(&count, file.data() + ifd, 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t* entry = file.data() + ifd + 2 + 12 * i;
+        uint16_t t = 0, type = 0;
+        std::memcpy(&t, entry, 2);
+        std::memcpy(&type, entry + 2, 2);
+        if (t != tag) continue;
+        ASSERT_EQ(type, 4) << tag;
+        std::memcpy(entry + 8, &value, 4);
+        return;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+}
+
+// A fax strip whose height field claims far more rows than its data codes:
+// the rows the data reached are read, the picture is truncated, and nothing
+// is decoded past the end of the data.
+TEST(TiffReader, AFaxStripThatEndsBeforeItsClaimedRowsIsTruncated) {
+    for (const uint8_t compression : {2, 3, 4}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        auto source = Picture(0, 64, 20);
+        source->ConvertTo(ie1g);
+        TIOParamsVals params;
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        params.TiffCompression = compression;
+        std::vector<uint8_t> file = Save(*source, params);
+        PatchLong(file, 257, 50000);
+        PatchLong(file, 278, 50000);
+        auto loaded = Load(file);
+        ASSERT_FALSE(loaded->io.AbortFlag) << loaded->io.AbortReason;
+        EXPECT_EQ(loaded->io.Warning, "truncated: 20 of 50000 rows");
+        TIEBitmap& b = loaded->Bitmap();
+        ASSERT_EQ(b.Height(), 50000);
+        for (int y = 0; y < 20; y += 7)
+            for (int x = 0; x < 64; x += 5)
+                EXPECT_EQ(b.GetBit(x, y), source->GetBit(x, y)) << x << "," << y;
     }
 }
 
