@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vellinor {
 
@@ -52,6 +53,23 @@ struct TRoundBox {
 
 // Which side of two rays (or of a chord) a pixel lies on; math orientation
 // (y up) so that counter-clockwise on the screen is positive.
+// Where a predicate holds in [a, b), given that along a row it holds on a
+// prefix or a suffix (a half-plane): [from, to), found by bisection with the
+// predicate itself, so that it agrees with testing every pixel.
+template <typename TPredicate>
+std::pair<int64_t, int64_t> HalfPlaneRun(int64_t a, int64_t b, const TPredicate& holds) {
+    if (a >= b) return {a, a};
+    const bool first = holds(a), last = holds(b - 1);
+    if (first == last) return first ? std::pair{a, b} : std::pair{a, a};
+    // The first x where it changes lies in (lo, hi].
+    int64_t lo = a, hi = b - 1;
+    while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (holds(mid) == first ? lo : hi) = mid;
+    }
+    return first ? std::pair{a, hi} : std::pair{hi, b};
+}
+
 struct TSector {
     bool Full = true;
     bool Chord = false;
@@ -59,18 +77,47 @@ struct TSector {
     double Sx = 1, Sy = 0, Ex = 1, Ey = 0; // ray directions, or chord ends
     double Sweep = 2 * kPi;
 
-    bool Contains(int64_t x, int64_t y) const {
-        if (Full) return true;
-        const double px = static_cast<double>(x) - Cx, py = Cy - static_cast<double>(y);
+    static double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+    double Px(int64_t x) const { return static_cast<double>(x) - Cx; }
+    double Py(int64_t y) const { return Cy - static_cast<double>(y); }
+
+    // The runs of row y in [a, b) inside the sector, left to right. Each of
+    // its sides is a half-plane, so a row holds at most two runs.
+    template <typename TEmit>
+    void Runs(int64_t y, int64_t a, int64_t b, const TEmit& emit) const {
+        if (Full) {
+            emit(a, b);
+            return;
+        }
+        const double py = Py(y);
         if (Chord) {
             const double dx = Ex - Sx, dy = Ey - Sy;
-            return dx * (py - Sy) - dy * (px - Sx) <= kEpsilon;
+            const auto [from, to] = HalfPlaneRun(
+                a, b, [&](int64_t x) { return dx * (py - Sy) - dy * (Px(x) - Sx) <= kEpsilon; });
+            if (from < to) emit(from, to);
+            return;
         }
-        auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
         if (Sweep <= kPi) {
-            return cross(Sx, Sy, px, py) >= -kEpsilon && cross(px, py, Ex, Ey) >= -kEpsilon;
+            const auto [f1, t1] = HalfPlaneRun(
+                a, b, [&](int64_t x) { return Cross(Sx, Sy, Px(x), py) >= -kEpsilon; });
+            const auto [f2, t2] = HalfPlaneRun(
+                a, b, [&](int64_t x) { return Cross(Px(x), py, Ex, Ey) >= -kEpsilon; });
+            const int64_t from = std::max(f1, f2), to = std::min(t1, t2);
+            if (from < to) emit(from, to);
+            return;
         }
-        return !(cross(Ex, Ey, px, py) > kEpsilon && cross(px, py, Sx, Sy) > kEpsilon);
+        // More than a half turn: all but the wedge between the two rays.
+        const auto [f1, t1] =
+            HalfPlaneRun(a, b, [&](int64_t x) { return Cross(Ex, Ey, Px(x), py) > kEpsilon; });
+        const auto [f2, t2] =
+            HalfPlaneRun(a, b, [&](int64_t x) { return Cross(Px(x), py, Sx, Sy) > kEpsilon; });
+        const int64_t outFrom = std::max(f1, f2), outTo = std::min(t1, t2);
+        if (outFrom >= outTo) {
+            emit(a, b);
+            return;
+        }
+        if (a < outFrom) emit(a, outFrom);
+        if (outTo < b) emit(outTo, b);
     }
 };
 
@@ -197,20 +244,9 @@ void TCanvas::DrawFigure(TFigure figure, int x1, int y1, int x2, int y2, int cor
         a = std::max<int64_t>(a, clip.Left);
         bEnd = std::min<int64_t>(bEnd, clip.Right);
         if (a >= bEnd) return;
-        if (sector.Full) {
-            out.push_back({Clamp32(y), Clamp32(a), Clamp32(bEnd)});
-            return;
-        }
-        int64_t runStart = -1;
-        for (int64_t x = a; x < bEnd; ++x) {
-            const bool in = sector.Contains(x, y);
-            if (in && runStart < 0) runStart = x;
-            if (!in && runStart >= 0) {
-                out.push_back({Clamp32(y), Clamp32(runStart), Clamp32(x)});
-                runStart = -1;
-            }
-        }
-        if (runStart >= 0) out.push_back({Clamp32(y), Clamp32(runStart), Clamp32(bEnd)});
+        sector.Runs(y, a, bEnd, [&](int64_t from, int64_t to) {
+            out.push_back({Clamp32(y), Clamp32(from), Clamp32(to)});
+        });
     };
 
     TSpanList fill;

@@ -36,7 +36,6 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
     // Neither is sorted per row: wide strokes make millions of them.
     const int rows = clip.Bottom - clip.Top;
     std::vector<int> leftWinding(static_cast<size_t>(rows) + 1, 0);
-    std::vector<int> rightEdges(static_cast<size_t>(rows) + 1, 0);
     double minY = std::numeric_limits<double>::max();
     double maxY = std::numeric_limits<double>::lowest();
     for (const TContour& c : contours) {
@@ -63,10 +62,11 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
                 const int first = std::clamp(FirstRowAtOrAfter(e.YTop), clip.Top, clip.Bottom);
                 const int last = std::clamp(FirstRowAtOrAfter(e.YBottom), clip.Top, clip.Bottom);
                 if (first >= last) continue;
-                std::vector<int>& counts = left ? leftWinding : rightEdges;
-                const int step = !left ? 1 : winding ? e.Direction : 1;
-                counts[static_cast<size_t>(first - clip.Top)] += step;
-                counts[static_cast<size_t>(last - clip.Top)] -= step;
+                if (left) {
+                    const int step = winding ? e.Direction : 1;
+                    leftWinding[static_cast<size_t>(first - clip.Top)] += step;
+                    leftWinding[static_cast<size_t>(last - clip.Top)] -= step;
+                }
                 minY = std::min(minY, e.YTop);
                 maxY = std::max(maxY, e.YBottom);
                 continue;
@@ -84,17 +84,14 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
               [](const TEdge& a, const TEdge& b) { return a.YTop < b.YTop; });
 
     const auto isInside = [winding](int w) { return winding ? w != 0 : (w & 1) != 0; };
-    int leftSum = 0, rightSum = 0;
-    for (int y = clip.Top; y < y0; ++y) {
+    int leftSum = 0;
+    for (int y = clip.Top; y < y0; ++y)
         leftSum += leftWinding[static_cast<size_t>(y - clip.Top)];
-        rightSum += rightEdges[static_cast<size_t>(y - clip.Top)];
-    }
     std::vector<const TEdge*> active;
     std::vector<std::pair<double, int>> crossings;
     size_t next = 0;
     for (int y = y0; y < y1; ++y) {
         leftSum += leftWinding[static_cast<size_t>(y - clip.Top)];
-        rightSum += rightEdges[static_cast<size_t>(y - clip.Top)];
         const double yc = y;
         while (next < edges.size() && edges[next].YTop <= yc + kEpsilon) {
             active.push_back(&edges[next]);
@@ -102,16 +99,24 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
         }
         crossings.clear();
         size_t kept = 0;
+        // Crossings left of the clip only add to the winding at its left
+        // edge, and those right of it only end spans the clip ends anyway:
+        // only the crossings inside it are sorted.
+        int w = leftSum;
         for (const TEdge* e : active) {
             if (e->YBottom <= yc + kEpsilon) continue;
             active[kept++] = e;
             if (e->YTop > yc + kEpsilon) continue;
-            crossings.emplace_back(e->XTop + (yc - e->YTop) * e->Slope, e->Direction);
+            const double x = e->XTop + (yc - e->YTop) * e->Slope;
+            if (x < clip.Left) {
+                w += winding ? e->Direction : 1;
+            } else if (x < clip.Right) {
+                crossings.emplace_back(x, e->Direction);
+            }
         }
         active.resize(kept);
-        if (crossings.empty() && (rightSum == 0 || !isInside(leftSum))) continue;
+        if (crossings.empty() && !isInside(w)) continue;
         std::sort(crossings.begin(), crossings.end());
-        int w = leftSum;
         double start = clip.Left;
         auto emit = [&](double from, double to) {
             const double xa = std::max(std::ceil(from - kEpsilon), static_cast<double>(clip.Left));
@@ -128,9 +133,9 @@ void FillContours(std::span<const TContour> contours, TFillRule rule, const TRec
                 emit(start, x);
             }
         }
-        // Still inside where edges right of the clip were left out: the span
-        // runs on past the clip.
-        if (rightSum > 0 && isInside(w)) emit(start, clip.Right);
+        // Still inside after the last crossing in the clip: the span runs on
+        // past the clip (closed contours cross again beyond it).
+        if (isInside(w)) emit(start, clip.Right);
     }
 }
 

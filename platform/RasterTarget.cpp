@@ -171,12 +171,18 @@ void TRasterTarget::PaintSpan(int y, int x0, int x1, const TPaint& paint) {
             std::memset(row + x0, static_cast<int>(v), static_cast<size_t>(x1 - x0));
             return;
         case 24: {
-            uint8_t* p = row + 3 * static_cast<size_t>(x0);
-            for (int x = x0; x < x1; ++x, p += 3) {
-                p[0] = static_cast<uint8_t>(v);
-                p[1] = static_cast<uint8_t>(v >> 8);
-                p[2] = static_cast<uint8_t>(v >> 16);
+            // Sixteen pixels at a time: three bytes do not make a word.
+            uint8_t pattern[48];
+            for (int i = 0; i < 48; i += 3) {
+                pattern[i] = static_cast<uint8_t>(v);
+                pattern[i + 1] = static_cast<uint8_t>(v >> 8);
+                pattern[i + 2] = static_cast<uint8_t>(v >> 16);
             }
+            uint8_t* p = row + 3 * static_cast<size_t>(x0);
+            int x = x0;
+            for (; x1 - x >= 16; x += 16, p += 48)
+                std::memcpy(p, pattern, sizeof pattern);
+            std::memcpy(p, pattern, 3 * static_cast<size_t>(x1 - x));
             return;
         }
         case 32: {

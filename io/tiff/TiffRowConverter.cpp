@@ -8,6 +8,7 @@
 #include "io/tiff/TiffTags.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -56,15 +57,38 @@ uint8_t ClampByte(double v) {
 
 // Unsigned 1, 2 or 4-bit samples a byte at a time, scaled to 8 bits unless
 // they are palette indices.
+// The samples of every byte value, 8 / bits of them, scaled (or not, for
+// indices): a whole byte is unpacked by one copy.
+struct TByteUnpacking {
+    std::array<std::array<uint8_t, 8>, 256> Samples{};
+    TByteUnpacking(int bits, bool indices) {
+        const int mask = (1 << bits) - 1;
+        const int scale = indices ? 1 : 255 / mask;
+        for (int b = 0; b < 256; ++b)
+            for (int k = 0; k < 8 / bits; ++k)
+                Samples[static_cast<size_t>(b)][static_cast<size_t>(k)] =
+                    static_cast<uint8_t>(((b >> (8 - bits * (k + 1))) & mask) * scale);
+    }
+};
+
+const TByteUnpacking& ByteUnpacking(int bits, bool indices) {
+    static const TByteUnpacking tables[2][3] = {
+        {TByteUnpacking(1, false), TByteUnpacking(2, false), TByteUnpacking(4, false)},
+        {TByteUnpacking(1, true), TByteUnpacking(2, true), TByteUnpacking(4, true)}};
+    return tables[indices ? 1 : 0][bits == 1 ? 0 : bits == 2 ? 1 : 2];
+}
+
 void UnpackSubByteSamples(const uint8_t* data, int64_t count, int bits, bool indices,
                           uint8_t* out) {
-    const int mask = (1 << bits) - 1;
-    const int scale = indices ? 1 : 255 / mask;
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t at = i * bits;
-        const int v = (data[at >> 3] >> (8 - bits - (at & 7))) & mask;
-        out[i] = static_cast<uint8_t>(v * scale);
-    }
+    const TByteUnpacking& table = ByteUnpacking(bits, indices);
+    const int perByte = 8 / bits;
+    const int64_t whole = count / perByte;
+    for (int64_t i = 0; i < whole; ++i)
+        std::memcpy(out + i * perByte, table.Samples[data[i]].data(), static_cast<size_t>(perByte));
+    const int64_t rest = count - whole * perByte;
+    if (rest > 0)
+        std::memcpy(out + whole * perByte, table.Samples[data[whole]].data(),
+                    static_cast<size_t>(rest));
 }
 
 } // namespace

@@ -183,6 +183,28 @@ TEST(GifWriter, AlphaPlaneBecomesTheLastIndexAt8Bits) {
     EXPECT_GT(opaqueIndexes.size(), 128u) << "the 255 colours are used";
 }
 
+// One bit asked for on a picture with transparent pixels: two bits, so that
+// the transparency has an index of its own, and the parameters say so.
+TEST(GifWriter, OneBitWithTransparencyTakesTwoBits) {
+    TIEBitmap picture;
+    FillWithColours(picture, 8, 8, 2);
+    TIEBitmap* alpha = picture.AlphaPlane();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            alpha->Row(y)[x] = x < 3 ? 0 : 255;
+    TIOParamsVals params;
+    params.BitsPerSample = 1;
+    const TWritten written = Write(picture, params);
+    ASSERT_FALSE(written.Aborted);
+    EXPECT_EQ(params.BitsPerSample, 2);
+    EXPECT_TRUE(params.GifTransparent);
+    const auto back = ReadBack(written.Bytes, true);
+    ASSERT_FALSE(back->Aborted);
+    ASSERT_NE(back->Mask, nullptr);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(back->Mask->GetPixel(x, 4), x < 3 ? 0 : 255) << x;
+}
+
 TEST(GifWriter, TransparencyComesFromTheAlphaPlaneOnly) {
     // A flag left by an earlier file must not make this picture's black transparent.
     TIEBitmap picture;
