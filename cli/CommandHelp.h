@@ -24,6 +24,9 @@ Commands:
   demo --out-dir DIR
                   stamp a generated picture into DIR and print its path
 
+Short options take their values attached or apart (-j2, -j 2); after "--" every word is a
+file name, which may start with a dash. An input must be a regular file: a pipe or a
+device is refused.
 Exit status: 0 done, 1 a file failed (named on standard error with the reason),
 2 wrong arguments. See vellinor-cli(1).
 )";
@@ -39,11 +42,14 @@ OUT's extension names (.gif .jpg .bmp .pcx .png .tif .jp2 .j2k ...).
                      the reading left)
   --allow-partial    save what a file that ends early held (default: refuse it)
   --reencode         encode a JPEG saved as JPEG anew (default: its blocks are copied
-                     unchanged; when that cannot be, it is encoded at its own quality and
-                     chroma sampling unless JpegQuality or JpegChromaSubsampling is set)
+                     unchanged; when that cannot be, it is encoded at its own quality,
+                     chroma sampling and restart interval). A JpegQuality,
+                     JpegChromaSubsampling or JpegProgressive set to other than the
+                     source's is encoded anew at it, and the command says so
 A picture stored sideways or mirrored (EXIF or TIFF Orientation) keeps that layout and its
 tag in JPEG and TIFF, and is saved upright in the formats without the tag.
-A setting a writer cannot honour is named with what was written instead.
+A setting a writer cannot honour is named with what was written instead; transparent
+pixels a format cannot keep are laid onto white, and the command says so.
 )";
 
 inline constexpr const char* kDecodeHelp =

@@ -114,6 +114,8 @@ public:
     uint8_t GetAlpha(int x, int y);
     void SetAlpha(int x, int y, uint8_t value);
     void RecheckOpaque();
+    // An alpha plane with a pixel below 255 (false without a plane).
+    bool HasTransparentPixels();
 
     // --- Pixels and palette ---
     uint8_t GetByte(int x, int y);

@@ -70,6 +70,16 @@ void TIEBitmap::SetAlpha(int x, int y, uint8_t value) {
     }
 }
 
+bool TIEBitmap::HasTransparentPixels() {
+    if (IsAlphaPlane || !fAlpha) return false;
+    for (int y = 0; y < fAlpha->Height(); ++y) {
+        const uint8_t* row = fAlpha->Row(y);
+        if (!std::all_of(row, row + fAlpha->Width(), [](uint8_t v) { return v == 255; }))
+            return true;
+    }
+    return false;
+}
+
 void TIEBitmap::RecheckOpaque() {
     const int64_t bytes = PackedRowBytes();
     for (int y = 0; y < Height(); ++y) {

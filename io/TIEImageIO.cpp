@@ -406,17 +406,6 @@ void WriteCatching(TIOProgressRec& progress, const std::function<void()>& write)
     }
 }
 
-bool HasTransparentPixels(TIEBitmap& bitmap) {
-    TIEBitmap* alpha = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
-    if (alpha == nullptr) return false;
-    for (int y = 0; y < alpha->Height(); ++y) {
-        const uint8_t* row = alpha->Row(y);
-        if (!std::all_of(row, row + alpha->Width(), [](uint8_t a) { return a == 255; }))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // The picture a writer that keeps no transparency should write: when it has
@@ -424,7 +413,7 @@ bool HasTransparentPixels(TIEBitmap& bitmap) {
 TIEBitmap& TIEImageIO::WithoutHiddenColours(const TIECodec* codec, TIEBitmap& bitmap,
                                             TIEBitmap& flattened, TIOProgressRec& progress) {
     if (codec == nullptr || !codec->WriterDropsAlpha || !codec->WriterDropsAlpha(*fParams) ||
-        !HasTransparentPixels(bitmap))
+        !bitmap.HasTransparentPixels())
         return bitmap;
     flattened.CopyFrom(bitmap);
     flattened.ConvertTo(ie24RGB);

@@ -21,6 +21,9 @@ def make(folder):
                  for y in range(height) for x in range(width)])
     two.save(f"{folder}/two.png")
 
+    one = Image.new("RGB", (width, height), (90, 110, 130))
+    one.save(f"{folder}/one.png")
+
     bw = Image.new("RGB", (width, height))
     bw.putdata([(255, 255, 255) if (x + y) % 5 else (0, 0, 0)
                 for y in range(height) for x in range(width)])

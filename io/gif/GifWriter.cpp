@@ -81,7 +81,6 @@ public:
 
 private:
     bool PrepareSource();
-    bool HasTransparency();
     bool MakeIndexes();
     void MakeBilevelIndexes();
     void MakeQuantizedIndexes();
@@ -113,16 +112,6 @@ private:
     std::unique_ptr<TIEQuantizer> fQuantizer;
     std::vector<uint8_t> fIndexes;
 };
-
-bool TGifWriter::HasTransparency() {
-    TIEBitmap* alpha = fBitmap.HasAlphaPlane() ? fBitmap.AlphaPlane() : nullptr;
-    if (alpha == nullptr) return false;
-    for (int y = 0; y < alpha->Height(); ++y) {
-        const uint8_t* row = alpha->Row(y);
-        if (std::any_of(row, row + alpha->Width(), [](uint8_t a) { return a < 255; })) return true;
-    }
-    return false;
-}
 
 // The bitmap as ie1g for one bit; otherwise ie8p (when its indexes fit the
 // colours written) or ie24RGB, converting a copy where needed.
@@ -297,7 +286,7 @@ void TGifWriter::Write() {
     // One bit has no room for a transparent index beside its two colours:
     // a picture with transparent pixels takes two bits, and the parameters
     // say so.
-    if (fBits == 1 && HasTransparency()) fBits = fParams.BitsPerSample = 2;
+    if (fBits == 1 && fBitmap.HasTransparentPixels()) fBits = fParams.BitsPerSample = 2;
     // Transparency comes from the alpha plane only: a flag left from an
     // earlier file would make opaque pixels of this picture transparent.
     fReserveTransparent = fBitmap.HasAlphaPlane() && fBits > 1;

@@ -64,11 +64,12 @@ private:
 
 int TPcxWriter::ChooseDepth() {
     // Pillow and ImageMagick show a 1-bit PCX in black and white whatever
-    // its header palette says: two other colours go into a 4-bit file.
+    // its header palette says: two other colours go into an 8-bit file with
+    // its palette at the end, which every reader knows.
     if (fParams.BitsPerSample == 1) {
         if (BlackAndWhiteFits()) return 1;
-        fParams.BitsPerSample = 4;
-        return 4;
+        fParams.BitsPerSample = 8;
+        return 8;
     }
     const int64_t bits = int64_t{fParams.BitsPerSample} * fParams.SamplesPerPixel;
     // Depths the format cannot hold go to the next one that holds them.

@@ -104,17 +104,17 @@ TEST(PcxWriter, OneBitRoundTripsRawAndRle) {
 }
 
 // Other readers show a 1-bit PCX in black and white whatever its header
-// palette holds, so two other colours go into a 4-bit file, and the
+// palette holds, so two other colours go into an 8-bit file, and the
 // parameters say so.
-TEST(PcxWriter, TwoColourPictureIsWrittenAtFourBitsWithItsColours) {
+TEST(PcxWriter, TwoColourPictureIsWrittenAtEightBitsWithItsColours) {
     const TRGB dark = MakeRGB(0, 0, 128), light = MakeRGB(250, 200, 0);
     TIEBitmap source;
     Paint(source, 9, 3, {light, dark});
     TIOParamsVals params;
     SetDepth(params, 1, 1, 1);
     const Bytes file = WritePcx(source, params);
-    EXPECT_EQ(file[3], 4); // bits per pixel
-    EXPECT_EQ(params.BitsPerSample, 4);
+    EXPECT_EQ(file[3], 8); // bits per pixel
+    EXPECT_EQ(params.BitsPerSample, 8);
     auto r = ReadPcx(file);
     ASSERT_FALSE(r->Aborted());
     EXPECT_EQ(r->Bitmap.GetRGB(0, 0), light);
