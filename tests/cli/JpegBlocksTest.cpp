@@ -270,5 +270,42 @@ TEST_F(JpegBlocksTest, ChosenJpegSettingsThatDifferFromTheSourcesAreEncoded) {
     }
 }
 
+// A full encode keeps what the source's layout has beyond quality: its
+// restart interval, and a YCCK picture's sampling.
+TEST_F(JpegBlocksTest, AFullEncodeKeepsTheRestartIntervalAndTheYcckSampling) {
+    if (!Have("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs is not installed";
+    const std::string ppm = SourcePpm();
+    const std::string restarts = (folder / "restarts.jpg").string();
+    ASSERT_EQ(std::system(
+                  ("cjpeg -quality 90 -restart 3B -outfile " + Quoted(restarts) + " " + Quoted(ppm))
+                      .c_str()),
+              0);
+    const std::string ycck = (folder / "ycck.jpg").string();
+    {
+        TIEImageIO io;
+        io.IEBitmap()->Setup(96, 64, ie24RGB);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                io.IEBitmap()->SetRGB(
+                    x, y, MakeRGB(static_cast<uint8_t>(x * 2), 90, static_cast<uint8_t>(y * 3)));
+        io.Params().JpegColorSpace = 4;        // YCCK
+        io.Params().JpegChromaSubsampling = 2; // 1x1
+        io.SaveFile(ycck);
+        ASSERT_FALSE(io.AbortFlag);
+    }
+    for (const std::string& source : {restarts, ycck}) {
+        SCOPED_TRACE(source);
+        const std::string out = (folder / "out.jpg").string();
+        const TRun run = Run({"convert", source, out, "--reencode"});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        const TJpegLayout a = LayoutOf(source), b = LayoutOf(out);
+        EXPECT_EQ(b.Components, a.Components);
+        EXPECT_EQ(b.Sampling, a.Sampling);
+        EXPECT_EQ(b.RestartInterval, a.RestartInterval);
+    }
+    EXPECT_EQ(LayoutOf(restarts).RestartInterval, 3u);
+    EXPECT_EQ(LayoutOf(ycck).Sampling, (std::vector<std::pair<int, int>>(4, {1, 1})));
+}
+
 } // namespace
 } // namespace vellinor

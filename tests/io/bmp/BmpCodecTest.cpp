@@ -356,6 +356,32 @@ TEST(BmpWriter, RoundTripOfEveryBitCount) {
     }
 }
 
+// The OS/2 1.x header knows no 32-bit pixels: a picture with alpha is
+// written at 24 bits there, its transparent pixels laid onto white by the
+// front end, which says so.
+TEST(BmpWriter, Os2HeaderWithAlphaIsWrittenAtTwentyFourBits) {
+    auto source = std::make_unique<TIEBitmap>(6, 4, ie24RGB);
+    source->FillAll(static_cast<double>(TRGB2TColor(MakeRGB(200, 0, 0))));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            source->SetAlpha(x, y, x < 3 ? 0 : 255);
+    TIEImageIO io;
+    io.IEBitmap()->CopyFrom(*source);
+    io.Params().BmpVersion = 2;
+    io.Params().BmpKeepAlpha = true;
+    TMemoryStream stream;
+    io.SaveStreamByFormat(stream, iofBMP);
+    ASSERT_FALSE(io.AbortFlag);
+    EXPECT_NE(io.Warning.find("flattened onto white"), std::string::npos) << io.Warning;
+    const std::vector<uint8_t> bytes = stream.Data();
+    EXPECT_EQ(bytes[14 + 10], 24);
+    TIEImageIO back;
+    back.LoadBuffer(bytes, iofBMP);
+    ASSERT_FALSE(back.AbortFlag);
+    EXPECT_EQ(back.IEBitmap()->ReadAsRGB(1, 1), MakeRGB(255, 255, 255));
+    EXPECT_EQ(back.IEBitmap()->ReadAsRGB(4, 1), MakeRGB(200, 0, 0));
+}
+
 TEST(BmpWriter, LargeTrueColourRoundTripThroughAFile) {
     auto source = Picture(1001, 333);
     TIEImageIO io;

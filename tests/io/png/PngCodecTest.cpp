@@ -414,6 +414,23 @@ TEST(PngCodec, TextKeywordsAreMadeWhatPngAllows) {
     EXPECT_EQ(params.PngTextValues, (std::vector<std::string>{"d", "e", "f"}));
 }
 
+// Rows are filtered adaptively unless a filter is asked for: a photo's PNG
+// is about a third smaller than unfiltered.
+TEST(PngCodec, RowsAreFilteredAdaptivelyByDefault) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(200, 150, ie24RGB);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            io.IEBitmap()->SetRGB(x, y,
+                                  MakeRGB(static_cast<uint8_t>(x + y), static_cast<uint8_t>(2 * y),
+                                          static_cast<uint8_t>(x * 3 + (x * y) % 7)));
+    EXPECT_EQ(io.Params().PngFilter, 3);
+    const size_t adaptive = Save(io).size();
+    io.Params().PngFilter = 0;
+    const size_t none = Save(io).size();
+    EXPECT_LT(adaptive * 3, none * 2) << adaptive << " against " << none;
+}
+
 // Four samples asked for on an opaque picture: an alpha channel of 255.
 TEST(PngCodec, FourSamplesAskedForWriteAnOpaqueAlphaChannel) {
     TIEImageIO io;

@@ -270,6 +270,43 @@ TEST_F(Exif, TiffFilesCarryTheExifAndGpsDirectories) {
     ExpectSameFields(before, after);
 }
 
+// Values that are 0 and still mean something: GPSAltitudeRef 0 (above sea
+// level) and the IPTC record version 4 of today's files go through a TIFF.
+TEST_F(Exif, ZeroAltitudeReferenceAndTheIptcRecordVersionSurviveATiff) {
+    TIEImageIO io;
+    io.IEBitmap()->Setup(8, 8, ie24RGB);
+    TIOParamsVals& p = io.Params();
+    p.HasExif = true;
+    p.ExifGPSAltitudeRef = 0;
+    p.ExifGPSAltitude = 120;
+    p.IptcInfo.Add(2, 0, {0, 4});
+    p.IptcInfo.Add(2, 116, {'(', 'c', ')'});
+    TMemoryStream tiff;
+    io.SaveStreamByFormat(tiff, iofTIFF);
+    ASSERT_FALSE(io.AbortFlag);
+    TIEImageIO again;
+    again.LoadBuffer(tiff.Data(), iofTIFF);
+    ASSERT_FALSE(again.AbortFlag);
+    EXPECT_EQ(again.Params().ExifGPSAltitudeRef, 0);
+    EXPECT_DOUBLE_EQ(again.Params().ExifGPSAltitude, 120);
+    bool version = false;
+    for (const auto& item : again.Params().IptcInfo.Items())
+        if (item.Record == 2 && item.Dataset == 0) {
+            version = true;
+            EXPECT_EQ(item.Data, (std::vector<uint8_t>{0, 4}));
+        }
+    EXPECT_TRUE(version);
+    // Absent, the reference stays absent.
+    TIEImageIO none;
+    none.LoadBuffer(JpegWithExif(ExifBlockOf(CameraExif())), iofJPEG);
+    none.Params().ExifGPSAltitudeRef = -1;
+    TMemoryStream plain;
+    none.SaveStreamByFormat(plain, iofTIFF);
+    TIEImageIO back;
+    back.LoadBuffer(plain.Data(), iofTIFF);
+    EXPECT_EQ(back.Params().ExifGPSAltitudeRef, -1);
+}
+
 // Every field of the group, none at its default.
 void FillEveryExifField(TIOExifFields& e) {
     e.HasExif = true;
