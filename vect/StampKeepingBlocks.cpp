@@ -53,7 +53,7 @@ TBlocksKeptOutcome StampKeepingBlocks(const TBatchFile& file, const TBatchSettin
     TPhotoSaveOptions asked;
     for (const auto& [field, value] : options.Params)
         asked.NoteSetting(field);
-    if (asked.QualityChosen || asked.SamplingChosen || asked.ProgressiveChosen) return outcome;
+    if (asked.JpegLayoutChosen()) return outcome;
 
     REzoreZuDidu view;
     TIEImageIO& io = *view.AttachedIO();

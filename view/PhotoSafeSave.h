@@ -56,6 +56,7 @@ struct TPhotoSaveOptions {
         SamplingChosen = SamplingChosen || field == "JpegChromaSubsampling";
         ProgressiveChosen = ProgressiveChosen || field == "JpegProgressive";
     }
+    bool JpegLayoutChosen() const { return QualityChosen || SamplingChosen || ProgressiveChosen; }
 };
 
 // The JPEG settings a user gave that differ from a JPEG source's, which a

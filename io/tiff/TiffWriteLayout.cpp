@@ -39,6 +39,7 @@ TTiffWriteLayout::TTiffWriteLayout(TIEBitmap& bitmap, TIOParamsVals& params) {
         return;
     }
     fAlphaPlane = bitmap.HasAlphaPlane() ? bitmap.AlphaPlane() : nullptr;
+    fTransparent = bitmap.HasTransparentPixels();
     ChooseCompression(params);
     // The parameters say what is written, alpha channel included.
     if (fKind == TKind::Rgb && fAlpha) fSamples = params.SamplesPerPixel = 4;
@@ -47,15 +48,15 @@ TTiffWriteLayout::TTiffWriteLayout(TIEBitmap& bitmap, TIOParamsVals& params) {
 TTiffWriteLayout::~TTiffWriteLayout() = default;
 
 void TTiffWriteLayout::PrepareSource(TIEBitmap& bitmap, TIOParamsVals& params) {
-    const uint8_t asked = params.TiffCompression;
+    const bool jpeg = params.TiffCompression == 6 || params.TiffCompression == 7;
     // JPEG codes colour: grey and palette pictures go in as colour, as they
     // would in any other compression that takes them.
-    if ((asked == 6 || asked == 7) && params.SamplesPerPixel == 1 && params.BitsPerSample != 1)
+    if (jpeg && params.SamplesPerPixel == 1 && params.BitsPerSample != 1)
         params.SamplesPerPixel = 3, params.BitsPerSample = 8;
     // A grey photometric asked for makes the picture grey.
     const bool greyAsked =
         (params.TiffPhotometric == kWhiteIsZero || params.TiffPhotometric == kBlackIsZero) &&
-        !(asked == 6 || asked == 7) && params.BitsPerSample != 1;
+        !jpeg && params.BitsPerSample != 1;
     if (greyAsked && params.SamplesPerPixel != 1) {
         params.SamplesPerPixel = 1;
         if (params.BitsPerSample != 16) params.BitsPerSample = 8;
@@ -218,17 +219,6 @@ void TTiffWriteLayout::ChooseIndexed(TIOParamsVals& params) {
     }
 }
 
-bool TTiffWriteLayout::AlphaNotOpaque() const {
-    if (fAlphaPlane == nullptr) return false;
-    for (int y = 0; y < fAlphaPlane->Height(); ++y) {
-        const uint8_t* a = fAlphaPlane->Row(y);
-        if (std::any_of(a, a + fAlphaPlane->Width(), [](uint8_t v) { return v != 255; })) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
     switch (params.TiffCompression) {
     case 1:
@@ -285,7 +275,7 @@ void TTiffWriteLayout::ChooseCompression(TIOParamsVals& params) {
                                   fCompression == tcPackBits || fCompression == tcDeflate;
     fAlpha = fKind == TKind::Rgb && fPhotometric == tpRgb && alphaCompression &&
              fAlphaPlane != nullptr && fAlphaPlane->Width() == fSource->Width() &&
-             fAlphaPlane->Height() == fSource->Height() && AlphaNotOpaque();
+             fAlphaPlane->Height() == fSource->Height() && fTransparent;
     fPredictor =
         fCompression == tcLzw && ((fKind == TKind::Rgb && !fAlpha) || fKind == TKind::Cmyk ||
                                   fKind == TKind::CmykNative || fKind == TKind::Rgb48);

@@ -66,13 +66,13 @@ private:
     void PrepareLayout(TIEBitmap& bitmap, TIOParamsVals& params);
     void ChooseIndexed(TIOParamsVals& params);
     void ChooseCompression(TIOParamsVals& params);
-    bool AlphaNotOpaque() const;
     void ApplyPredictor(uint8_t* row) const;
 
     TIEBitmap* fSource = nullptr;
     TIEBitmap fConverted;
     TIEBitmap fGrey; // the picture in grey levels, when they were asked for
     TIEBitmap* fAlphaPlane = nullptr;
+    bool fTransparent = false; // the alpha plane has a pixel below 255
     TKind fKind = TKind::Rgb;
     int fSamples = 3;
     int fBits = 8;

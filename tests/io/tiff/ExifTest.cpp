@@ -144,6 +144,17 @@ void ExpectSameFields(const std::map<std::string, std::string>& a,
 class Exif : public ::testing::Test {
 protected:
     void SetUp() override { InitializeImageIO(); }
+
+    // What io's picture and record read back as after a save in format.
+    static std::unique_ptr<TIEImageIO> Reloaded(TIEImageIO& io, TIOFormatId format) {
+        TMemoryStream saved;
+        io.SaveStreamByFormat(saved, format);
+        EXPECT_FALSE(io.AbortFlag);
+        auto again = std::make_unique<TIEImageIO>();
+        again->LoadBuffer(saved.Data(), format);
+        EXPECT_FALSE(again->AbortFlag);
+        return again;
+    }
 };
 
 TEST_F(Exif, BlockFillsCameraGpsAndThumbnailFields) {
@@ -202,15 +213,10 @@ TEST_F(Exif, JpegKeepsItsCameraDataThroughAStampAndASave) {
     thumbnail.CopyFrom(*io.Params().ExifThumbnail());
     // The stamp: a bar across the picture.
     io.IEBitmap()->FillArea(4, 30, 60, 40, 0);
-    TMemoryStream saved;
-    io.SaveStreamByFormat(saved, iofJPEG);
-    ASSERT_FALSE(io.AbortFlag);
-
-    TIEImageIO again;
-    again.LoadBuffer(saved.Data(), iofJPEG);
-    ASSERT_FALSE(again.AbortFlag);
-    ExpectSameFields(before, ExifFields(again.Params()));
-    TIEBitmap* reloaded = again.Params().ExifThumbnail();
+    const auto again = Reloaded(io, iofJPEG);
+    ASSERT_FALSE(again->AbortFlag);
+    ExpectSameFields(before, ExifFields(again->Params()));
+    TIEBitmap* reloaded = again->Params().ExifThumbnail();
     ASSERT_NE(reloaded, nullptr);
     ASSERT_EQ(reloaded->Width(), thumbnail.Width());
     ASSERT_EQ(reloaded->Height(), thumbnail.Height());
@@ -257,14 +263,10 @@ TEST_F(Exif, TiffFilesCarryTheExifAndGpsDirectories) {
     TIEImageIO io;
     io.LoadBuffer(JpegWithExif(ExifBlockOf(CameraExif())), iofJPEG);
     const auto before = ExifFields(io.Params());
-    TMemoryStream tiff;
     io.Params().TiffCompression = 5;
-    io.SaveStreamByFormat(tiff, iofTIFF);
-    ASSERT_FALSE(io.AbortFlag);
-    TIEImageIO again;
-    again.LoadBuffer(tiff.Data(), iofTIFF);
-    ASSERT_FALSE(again.AbortFlag);
-    auto after = ExifFields(again.Params());
+    const auto again = Reloaded(io, iofTIFF);
+    ASSERT_FALSE(again->AbortFlag);
+    auto after = ExifFields(again->Params());
     // A TIFF page has no EXIF thumbnail.
     after["ExifThumbnail"] = before.at("ExifThumbnail");
     ExpectSameFields(before, after);
@@ -281,16 +283,12 @@ TEST_F(Exif, ZeroAltitudeReferenceAndTheIptcRecordVersionSurviveATiff) {
     p.ExifGPSAltitude = 120;
     p.IptcInfo.Add(2, 0, {0, 4});
     p.IptcInfo.Add(2, 116, {'(', 'c', ')'});
-    TMemoryStream tiff;
-    io.SaveStreamByFormat(tiff, iofTIFF);
-    ASSERT_FALSE(io.AbortFlag);
-    TIEImageIO again;
-    again.LoadBuffer(tiff.Data(), iofTIFF);
-    ASSERT_FALSE(again.AbortFlag);
-    EXPECT_EQ(again.Params().ExifGPSAltitudeRef, 0);
-    EXPECT_DOUBLE_EQ(again.Params().ExifGPSAltitude, 120);
+    const auto again = Reloaded(io, iofTIFF);
+    ASSERT_FALSE(again->AbortFlag);
+    EXPECT_EQ(again->Params().ExifGPSAltitudeRef, 0);
+    EXPECT_DOUBLE_EQ(again->Params().ExifGPSAltitude, 120);
     bool version = false;
-    for (const auto& item : again.Params().IptcInfo.Items())
+    for (const auto& item : again->Params().IptcInfo.Items())
         if (item.Record == 2 && item.Dataset == 0) {
             version = true;
             EXPECT_EQ(item.Data, (std::vector<uint8_t>{0, 4}));
@@ -300,11 +298,7 @@ TEST_F(Exif, ZeroAltitudeReferenceAndTheIptcRecordVersionSurviveATiff) {
     TIEImageIO none;
     none.LoadBuffer(JpegWithExif(ExifBlockOf(CameraExif())), iofJPEG);
     none.Params().ExifGPSAltitudeRef = -1;
-    TMemoryStream plain;
-    none.SaveStreamByFormat(plain, iofTIFF);
-    TIEImageIO back;
-    back.LoadBuffer(plain.Data(), iofTIFF);
-    EXPECT_EQ(back.Params().ExifGPSAltitudeRef, -1);
+    EXPECT_EQ(Reloaded(none, iofTIFF)->Params().ExifGPSAltitudeRef, -1);
 }
 
 // Every field of the group, none at its default.
