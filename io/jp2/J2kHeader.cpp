@@ -339,10 +339,14 @@ void WalkTileParts(TStream& stream, int64_t position, int64_t end, TJ2kHeader& h
             return;
         }
         const int64_t partEnd = claim == 0 ? end : position + int64_t(claim);
-        if (WalkSegments(stream, position + 12, partEnd, 0xFF93, header) < 0) {
+        const int64_t data = WalkSegments(stream, position + 12, partEnd, 0xFF93, header);
+        if (data < 0) {
             header.Irregular = true;
             return;
         }
+        // A last tile part runs to the end, where OpenJPEG still finds the
+        // tile-part headers that stand in it and takes their claims.
+        if (claim == 0) MeasureLaterClaims(stream, data + 2, end, header);
         position = partEnd;
     }
 }
