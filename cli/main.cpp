@@ -62,6 +62,8 @@ int Decode(const std::string& in, const std::string& out, bool allowPartial) {
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);
+    const TIECodec* codec = FindCodec(io.Params().FileFormat);
+    if (codec != nullptr && codec->OrientationDefinesPicture) TurnUpright(io);
     if (!WritePam(*io.IEBitmap(), out)) return Fail("cannot write " + out);
     return 0;
 }

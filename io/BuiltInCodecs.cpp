@@ -27,6 +27,9 @@ void RegisterBuiltInCodecs() {
     VELLINOR_BUILT_IN(RegisterIconCodecs);
     VELLINOR_BUILT_IN(RegisterDicomCodec);
     VELLINOR_BUILT_IN(RegisterMetafileCodecs);
+    VELLINOR_BUILT_IN(RegisterWebpCodec);
+    VELLINOR_BUILT_IN(RegisterHeifCodecs);
+    VELLINOR_BUILT_IN(RegisterJxlCodec);
     VELLINOR_BUILT_IN(RegisterListedFormats);
 }
 

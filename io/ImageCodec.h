@@ -101,6 +101,15 @@ struct TIECodec {
     // that colours hidden under transparent pixels do not show, and says so.
     // Empty: the writer keeps transparency or handles it itself.
     std::function<bool(const TIOParamsVals& params)> WriterDropsAlpha;
+    // The format's files carry an Orientation tag a save keeps (EXIF or the
+    // format's own header): a photo stored sideways is saved as stored,
+    // with its tag. Otherwise it is saved upright.
+    bool KeepsOrientationTag = false;
+    // The Orientation the reader reports comes from the format's own header
+    // and is part of the picture (JPEG XL): `decode` writes the picture
+    // turned by it, as the format's reference decoder does, where an EXIF
+    // orientation is left to the viewer.
+    bool OrientationDefinesPicture = false;
     // After a load the attached view is told the resolution.
     bool UpdatesViewResolution = true;
     // Four magic bytes of the 12-byte stream header ("JFIF", "TIFF", "PCX2"),

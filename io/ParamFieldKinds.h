@@ -223,4 +223,11 @@ inline TIOParamField ReadOnlyField(const char* name,
     return {name, std::move(get), {}, ""};
 }
 
+// A field shown by `info` that --set refuses (a fact about the file read).
+inline TIOParamField ReadOnly(TIOParamField field) {
+    field.Set = {};
+    field.Accepts.clear();
+    return field;
+}
+
 } // namespace vellinor

@@ -4,6 +4,7 @@
 
 #include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
+#include "io/ImageCodec.h"
 #include "io/TIEImageIO.h"
 
 #include <filesystem>
@@ -50,8 +51,8 @@ TIOFormatId SavedFormatOf(const std::string& fileName) {
 }
 
 bool KeepsOrientationTag(const std::string& fileName) {
-    const TIOFormatId format = SavedFormatOf(fileName);
-    return format == iofJPEG || format == iofTIFF;
+    const TIECodec* codec = FindCodec(SavedFormatOf(fileName));
+    return codec != nullptr && codec->KeepsOrientationTag;
 }
 
 void SaveAsStored(TIEImageIO& io, const std::string& fileName, int storedOrientation) {

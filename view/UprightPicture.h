@@ -24,8 +24,8 @@ int InverseOrientation(int orientation);
 // The format a save to fileName writes, by its extension.
 TIOFormatId SavedFormatOf(const std::string& fileName);
 
-// True for the formats whose files keep an Orientation tag (JPEG with its
-// EXIF block, TIFF), by the file name's extension.
+// True for the formats whose files keep an Orientation tag (JPEG and WebP
+// with their EXIF block, TIFF, JPEG XL), by the file name's extension.
 bool KeepsOrientationTag(const std::string& fileName);
 
 // The upright picture turned back to the layout the file stored, for as

@@ -66,6 +66,7 @@ void RegisterJpegCodec() {
     codec.WriterDropsAlpha = [](const TIOParamsVals&) { return true; };
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "JFIF";
+    codec.KeepsOrientationTag = true;
     RegisterCodec(std::move(codec));
 }
 

@@ -4,9 +4,9 @@
 #include "image/TIEBitmap.h"
 #include "image/TIEMask.h"
 #include "io/IOGuards.h"
+#include "io/PhotoMetadata.h"
 #include "io/TIOParamsVals.h"
 #include "io/TIOProgressRec.h"
-#include "io/jpeg/ExifBlock.h"
 #include "io/jpeg/IptcBlock.h"
 #include "io/png/PngCodec.h"
 #include "io/png/PngLibraryGlue.h"
@@ -106,14 +106,10 @@ struct TPngMetadata {
     png_text IptcText{};
 
     explicit TPngMetadata(TIOParamsVals& params) {
-        if (params.HasInputIcc() && params.GetInputIcc().Raw.size() >= 128)
-            Icc = params.GetInputIcc().Raw;
-        if (params.HasExif) {
-            const std::vector<uint8_t> block = ExifBlockToWrite(params);
-            constexpr size_t kHeader = 6; // "Exif", two zero bytes
-            if (block.size() > kHeader) Exif.assign(block.begin() + kHeader, block.end());
-        }
-        Xmp = params.XmpPacket;
+        TPhotoMetadata photo = TPhotoMetadata::ToWrite(params);
+        Icc = std::move(photo.Icc);
+        Exif = std::move(photo.ExifTiff);
+        Xmp = std::move(photo.Xmp);
         XmpText.compression = PNG_ITXT_COMPRESSION_NONE;
         XmpText.key = const_cast<char*>("XML:com.adobe.xmp");
         XmpText.text = Xmp.data();

@@ -135,6 +135,7 @@ void RegisterTiffCodec() {
     codec.FuzzTarget = "fuzz_tiff";
     codec.Read = ReadTiff;
     codec.Write = WriteTiff;
+    codec.KeepsOrientationTag = true;
     codec.StreamHeaderMagic = "TIFF";
     RegisterCodec(std::move(codec));
 }

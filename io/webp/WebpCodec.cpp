@@ -1,0 +1,40 @@
+// The WebP codec's entry in the front end.
+
+#include "io/webp/WebpCodec.h"
+
+#include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
+
+namespace vellinor {
+
+namespace {
+
+constexpr TIOFormatId iofWebP = 31;
+
+} // namespace
+
+void RegisterWebpCodec() {
+    TIECodec codec;
+    codec.FormatId = iofWebP;
+    codec.Description = "WebP";
+    codec.Extensions = "WEBP";
+    codec.SaveExtensions = {".webp"};
+    codec.Probes = {{95, IsWebpStream}};
+    codec.ParamFields = {
+        IntegerField("WebpQuality", &TWebpFields::WebpQuality, 0, 100),
+        BooleanField("WebpLossless", &TWebpFields::WebpLossless),
+        IntegerField("WebpMethod", &TWebpFields::WebpMethod, 0, 6),
+        ReadOnly(BooleanField("WebpAnimated", &TWebpFields::WebpAnimated)),
+    };
+    codec.CorpusFolders = {"webp"};
+    codec.FuzzTarget = "fuzz_webp";
+    codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                    TIOProgressRec& progress, TIEReadOptions& options) {
+        ReadWebpStream(stream, bitmap, params, options.Preview, progress);
+    };
+    codec.Write = WriteWebpStream;
+    codec.KeepsOrientationTag = true;
+    RegisterCodec(std::move(codec));
+}
+
+} // namespace vellinor
