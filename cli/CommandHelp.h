@@ -19,7 +19,7 @@ Commands:
                   read IN and write its first picture as 8-bit PAM
   info IN         the reading's parameters record, one "Field: value" a line
   detect IN       the format IN's content shows: its number and description
-  formats [--corpus | --fuzz-seeds]
+  formats [--corpus | --fuzz-seeds | --mime-types]
                   the formats with a reader or a writer
   demo --out-dir DIR
                   stamp a generated picture into DIR and print its path
@@ -72,11 +72,12 @@ inline constexpr const char* kDetectHelp = R"(usage: vellinor-cli detect IN
 Prints the format IN's content shows (whatever its extension): its number and description.
 )";
 
-inline constexpr const char* kFormatsHelp = R"(usage: vellinor-cli formats [--corpus | --fuzz-seeds]
+inline constexpr const char* kFormatsHelp = R"(usage: vellinor-cli formats [--corpus | --fuzz-seeds | --mime-types]
 
 Prints the formats with a reader or a writer: number, r/w, description, extensions.
   --corpus       the test-corpus folders of the formats with a reader
   --fuzz-seeds   "TARGET FOLDER" lines: the corpus folders seeding each fuzz target
+  --mime-types   the MIME types of the formats with a reader, ";"-terminated, on one line
 )";
 
 inline constexpr const char* kDemoHelp = R"(usage: vellinor-cli demo --out-dir DIR

@@ -8,6 +8,7 @@
 //   formats --corpus           corpus folders of the formats with a reader
 //   formats --fuzz-seeds       "TARGET FOLDER": the corpus folders seeding each
 //                              fuzz target
+//   formats --mime-types       the MIME types of the formats with a reader
 //   stamp IN... (-o OUT | --out-dir DIR) [options]
 //                              stamp as the window does (--help)
 //   demo --out-dir DIR         stamp a generated picture, print its path
@@ -27,8 +28,10 @@
 #include "io/TIEImageIO.h"
 #include "io/TIOParamsFields.h"
 #include "io/TemporaryFiles.h"
+#include "io/WindowFormats.h"
 #include "io/WriterNotes.h"
 #include "io/jpeg/JpegBlockStream.h"
+#include "platform/FileBytes.h"
 #include "view/PhotoSafeSave.h"
 #include "view/UprightPicture.h"
 
@@ -49,7 +52,8 @@ int Fail(const std::string& message) {
 int Usage() {
     return Fail("usage: vellinor-cli decode IN OUT.pam [--allow-partial] | convert IN OUT "
                 "[--set Field=value ...] [--allow-partial] "
-                "| info IN | detect IN | formats [--corpus | --fuzz-seeds] | stamp IN... (-o OUT | "
+                "| info IN | detect IN | formats [--corpus | --fuzz-seeds | --mime-types] | stamp "
+                "IN... (-o OUT | "
                 "--out-dir DIR) [options] "
                 "| demo --out-dir DIR");
 }
@@ -82,9 +86,30 @@ bool CopyJpegBlocks(const std::string& in, const std::string& out) {
     return true;
 }
 
+// A file that the output's format can take over whole (a JPEG into JPEG
+// XL): recompressed without decoding its pixels, so that it can be given back
+// byte for byte. False (nothing written) when that does not apply or fails.
+bool TranscodeUnchanged(const std::string& in, const std::string& out) {
+    const TIECodec* codec = FindCodec(SavedFormatOf(out));
+    if (codec == nullptr || !codec->Transcode ||
+        DetectFileFormat(in, false) != codec->TranscodesFrom)
+        return false;
+    const std::vector<uint8_t> source = FileBytes(in);
+    TReplacingFile file(out);
+    TIEImageIO defaults;
+    const std::string why = codec->Transcode(source, file.Stream(), defaults.Params());
+    if (!why.empty() || !file.Commit()) return false;
+    std::fprintf(stderr,
+                 "vellinor-cli: %s recompressed losslessly (the %s can be given back byte "
+                 "for byte)\n",
+                 out.c_str(), FindCodec(codec->TranscodesFrom)->Description.c_str());
+    return true;
+}
+
 int Convert(const std::string& in, const std::string& out, const std::vector<std::string>& sets,
             bool allowPartial, bool reencode) {
-    if (!reencode && sets.empty() && CopyJpegBlocks(in, out)) return 0;
+    if (!reencode && sets.empty() && (CopyJpegBlocks(in, out) || TranscodeUnchanged(in, out)))
+        return 0;
     TIEImageIO io;
     if (const std::string why = LoadForCommand(io, in, allowPartial); !why.empty())
         return CannotRead(in, why);
@@ -142,6 +167,11 @@ int Detect(const std::string& in) {
     const TIEFileFormatInfo* info = id != iofUnknown ? FindFormatById(id) : nullptr;
     if (info == nullptr) return Fail("cannot tell the format of " + in);
     std::printf("%d\t%s\n", id, info->Description.c_str());
+    return 0;
+}
+
+int MimeTypes() {
+    std::printf("%s\n", ReadableMimeTypes().c_str());
     return 0;
 }
 
@@ -234,6 +264,8 @@ int main(int argc, char** argv) {
         if (args.size() == 1 && args[0] == "formats") return Formats();
         if (args.size() == 2 && args[0] == "formats" && args[1] == "--corpus")
             return CorpusFolders();
+        if (args.size() == 2 && args[0] == "formats" && args[1] == "--mime-types")
+            return MimeTypes();
         if (args.size() == 2 && args[0] == "formats" && args[1] == "--fuzz-seeds")
             return FuzzSeeds();
     } catch (const std::exception& e) {

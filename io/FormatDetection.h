@@ -12,7 +12,7 @@
 //   60 PCX manufacturer byte         150 JPEG          240 LYR, 250 ALL
 //   70 TIFF stream header "TIFF"     160 JP2           900 plug-ins
 //   80 TIFF (not camera raw)         170 J2K           1000 camera RAW
-//   90 PNG
+//   90 PNG                           95 WebP, 96 HEIC, 97 AVIF, 98 JPEG XL
 // A new format picks a free rank where its test belongs.
 
 #include "io/IOFormats.h"

@@ -8,6 +8,8 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 namespace vellinor {
 
@@ -26,6 +28,8 @@ struct TRegistry {
     std::list<TIEFileFormatInfo> Formats; // list: entries keep their address
     std::map<TIOFormatId, TIECodec> Codecs;
     std::vector<TIOFormatId> RegistrationOrder;
+    bool BuildingBuiltIns = false;
+    TIOPreviewsPages NextCodecPage = ppgFirstCodecPage;
 };
 
 TRegistry& Registry() {
@@ -98,18 +102,46 @@ std::span<const TIOFormatId> FixedRegistryOrder() {
 
 void InitializeImageIO() {
     std::call_once(gInitialised, [] {
-        RegisterBuiltInCodecs();
+        {
+            const TBuiltInRegistration builtIns;
+            RegisterBuiltInCodecs();
+        }
         TRegistry& r = Registry();
         std::lock_guard guard(r.Lock);
         BuildRows(r);
     });
 }
 
+TBuiltInRegistration::TBuiltInRegistration() {
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    r.BuildingBuiltIns = true;
+}
+
+TBuiltInRegistration::~TBuiltInRegistration() {
+    TRegistry& r = Registry();
+    std::lock_guard guard(r.Lock);
+    r.BuildingBuiltIns = false;
+}
+
 void RegisterCodec(TIECodec codec) {
     TRegistry& r = Registry();
     std::lock_guard guard(r.Lock);
     const TIOFormatId id = codec.FormatId;
-    if (r.Codecs.find(id) == r.Codecs.end()) r.RegistrationOrder.push_back(id);
+    const auto known = r.Codecs.find(id);
+    if (known != r.Codecs.end() && r.BuildingBuiltIns)
+        throw std::logic_error("two codecs claim format id " + std::to_string(id) + ": \"" +
+                               known->second.Description + "\" and \"" + codec.Description + "\"");
+    if (known == r.Codecs.end()) r.RegistrationOrder.push_back(id);
+    if (!codec.OptionsControls.empty() && codec.OptionsPage == 0) {
+        // A replacement keeps its page; a new page takes the next bit.
+        if (known != r.Codecs.end() && known->second.OptionsPage != 0) {
+            codec.OptionsPage = known->second.OptionsPage;
+        } else if (r.NextCodecPage != 0) {
+            codec.OptionsPage = r.NextCodecPage;
+            r.NextCodecPage <<= 1;
+        }
+    }
     r.Codecs[id] = std::move(codec);
 }
 

@@ -61,6 +61,17 @@ std::vector<std::string> ReadableFormatFolders();
 // (fuzz target, corpus folder) for every registered codec's seeds.
 std::vector<std::pair<std::string, std::string>> FuzzSeedFolders();
 
+// For its lifetime, registrations are those of built-in codecs: one of an id
+// already registered throws std::logic_error and changes nothing.
+// InitializeImageIO holds one while the built-in codecs register.
+class TBuiltInRegistration {
+public:
+    TBuiltInRegistration();
+    ~TBuiltInRegistration();
+    TBuiltInRegistration(const TBuiltInRegistration&) = delete;
+    TBuiltInRegistration& operator=(const TBuiltInRegistration&) = delete;
+};
+
 // Builds the registry and registers the built-in codecs (which install the
 // default LZW routines) once per process; every entry point calls it.
 void InitializeImageIO();

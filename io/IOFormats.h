@@ -36,7 +36,7 @@ constexpr TIOFormatId iofALL = 27;
 constexpr TIOFormatId iofDICOM = 28;
 
 // TIOPreviewsPages: a set of these bits.
-using TIOPreviewsPages = uint16_t;
+using TIOPreviewsPages = uint32_t;
 constexpr TIOPreviewsPages ppgAll = 1;
 constexpr TIOPreviewsPages ppgCurrent = 2; // the page of the current FileFormat
 constexpr TIOPreviewsPages ppgJpeg = 4;
@@ -47,5 +47,7 @@ constexpr TIOPreviewsPages ppgPcx = 64;
 constexpr TIOPreviewsPages ppgPng = 128;
 constexpr TIOPreviewsPages ppgTga = 256;
 constexpr TIOPreviewsPages ppgJpeg2000 = 512;
+// The pages codecs declare get the bits above, in registration order.
+constexpr TIOPreviewsPages ppgFirstCodecPage = 1024;
 
 } // namespace vellinor

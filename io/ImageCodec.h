@@ -24,12 +24,14 @@
 // with their message), and size every allocation with io/IOGuards.h.
 
 #include "io/IOFormats.h"
+#include "io/OptionsControls.h"
 #include "io/ParamFields.h"
 #include "platform/Color.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,11 +80,30 @@ struct TIECodec {
     // The registry row (TIEFileFormatInfo).
     std::string Description;
     std::string Extensions; // upper case, no dot, ";"-separated
+    // The options page bit: the built-in pages' bits are fixed; a codec that
+    // declares OptionsControls is given the next free bit at registration.
     TIOPreviewsPages OptionsPage = 0;
+    // The controls of the codec's own options page (its caption is
+    // OptionsCaption, or Description), each bound to one of ParamFields.
+    std::string OptionsCaption;
+    std::vector<TPreviewsField> OptionsControls;
     // Lower-case names with their dot that SaveFile writes with this format.
     std::vector<std::string> SaveExtensions;
 
     std::vector<TIEProbe> Probes;
+
+    // The format's place in the window (0: not shown there). The file list
+    // shows files of every ranked format that reads; the save dialog and the
+    // batch window have a row for every ranked format that writes; both in
+    // rank order.
+    int WindowRank = 0;
+    std::string SaveFilterCaption; // the save dialog's row ("" : Description)
+    std::string ShortName;         // the batch window's format list ("" : Description)
+    // false: no row of its own; its files count as those of the row with
+    // its options page.
+    bool InSaveDialog = true;
+    // The MIME types of the format's files (the desktop entry's list).
+    std::vector<std::string> MimeTypes;
 
     // The format's own settings, by name (`vellinor-cli info`, `--set`).
     std::vector<TIOParamField> ParamFields;
@@ -110,6 +131,14 @@ struct TIECodec {
     // turned by it, as the format's reference decoder does, where an EXIF
     // orientation is left to the viewer.
     bool OrientationDefinesPicture = false;
+    // Writes a file of this format straight from an untouched file of format
+    // TranscodesFrom, without decoding its pixels, so that nothing is lost
+    // (JPEG XL's lossless JPEG recompression): "" when written, else why not
+    // (the caller then encodes the pixels).
+    TIOFormatId TranscodesFrom = iofUnknown;
+    std::function<std::string(std::span<const uint8_t> source, TStream& output,
+                              const TIOParamsVals& params)>
+        Transcode;
     // After a load the attached view is told the resolution.
     bool UpdatesViewResolution = true;
     // Four magic bytes of the 12-byte stream header ("JFIF", "TIFF", "PCX2"),
@@ -119,7 +148,9 @@ struct TIECodec {
 
 // Replaces any codec of the same format id. Codecs registered while the
 // registry is built (RegisterBuiltInCodecs) also give the registry its rows;
-// a later registration replaces the routines and probes only.
+// a later registration replaces the routines and probes only. Two built-in
+// codecs claiming one format id are a programming error: the second is
+// refused with std::logic_error naming both.
 void RegisterCodec(TIECodec codec);
 // The codec of a format id, or null.
 const TIECodec* FindCodec(TIOFormatId id);

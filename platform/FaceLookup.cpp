@@ -1,5 +1,6 @@
 #include "platform/FaceLookup.h"
 
+#include "platform/LibraryLeaks.h"
 #include "platform/LogFont.h"
 
 #include <algorithm>
@@ -97,6 +98,7 @@ std::mutex& LookupMutex() {
 }
 
 FcConfig* Config() {
+    KeepLibraryLeakSuppressions(); // fontconfig keeps its configuration
     static FcConfig* config = FcInitLoadConfigAndFonts();
     return config;
 }
@@ -221,10 +223,3 @@ std::optional<TFaceFile> LookupFaceForChar(const TFaceRequest& request, char32_t
 }
 
 } // namespace vellinor
-
-// fontconfig keeps pieces of its parsed configuration for the life of the
-// process, which a leak checker reports at exit; weak, so that a program with
-// suppressions of its own keeps them.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <initializer_list>
+#include <vector>
 
 namespace vellinor {
 
@@ -15,7 +15,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        const QStringList filters = QtNameFilters(QString::fromLatin1(kSavePictureFilter));
+        const QStringList filters = QtNameFilters(SavePictureFilter());
         dialog.setNameFilters(filters);
         const int row = SuggestedRow > 0 ? SuggestedRow : fFilterIndex;
         const QString folder = !SuggestedFolder.isEmpty() ? SuggestedFolder : fFolder;
@@ -65,47 +65,56 @@ QStringList QtNameFilters(const QString& filter) {
     return filters;
 }
 
-TIOPreviewsPages OptionsPageOfFilterRow(int row) {
-    static constexpr TIOPreviewsPages kPages[] = {ppgGif, ppgJpeg, ppgBmp,     ppgPcx,
-                                                  ppgPng, ppgTiff, ppgJpeg2000};
-    if (row < 1 || row > int(std::size(kPages))) return 0;
-    return kPages[row - 1];
-}
-
 namespace {
 
-struct TRowExtensions {
-    int Row;
-    const char* Written; // what the row's files are called
-    std::initializer_list<const char*> Read;
-};
+// The rows of the registry, read once: the registry is complete before any
+// window exists.
+const std::vector<TSaveFilterRow>& Rows() {
+    static const std::vector<TSaveFilterRow> rows = SaveFilterRows();
+    return rows;
+}
 
-const TRowExtensions kRowExtensions[] = {
-    {1, "gif", {"gif"}},
-    {2, "jpg", {"jpg", "jpeg", "jpe", "jfif"}},
-    {3, "bmp", {"bmp", "dib"}},
-    {4, "pcx", {"pcx"}},
-    {5, "png", {"png"}},
-    {6, "tif", {"tif", "tiff"}},
-    {7, "jp2", {"jp2", "j2k", "jpc", "j2c"}},
-};
+const TSaveFilterRow* RowAt(int row) {
+    if (row < 1 || row > int(Rows().size())) return nullptr;
+    return &Rows()[size_t(row - 1)];
+}
 
-constexpr int kPngRow = 5;
+constexpr TIOFormatId kFallbackFormat = iofPNG;
 
 } // namespace
 
+QString SavePictureFilter() {
+    QStringList parts;
+    for (const TSaveFilterRow& row : Rows())
+        parts << QString::fromStdString(row.Caption) << QString::fromStdString(row.Pattern);
+    return parts.join(QLatin1Char('|'));
+}
+
+int FilterRowCount() {
+    return int(Rows().size());
+}
+
+TIOPreviewsPages OptionsPageOfFilterRow(int row) {
+    const TSaveFilterRow* entry = RowAt(row);
+    return entry != nullptr ? entry->OptionsPage : 0;
+}
+
 int FilterRowOfExtension(const QString& extension) {
-    const QString lower = extension.toLower();
-    for (const TRowExtensions& row : kRowExtensions)
-        for (const char* ext : row.Read)
-            if (lower == QLatin1String(ext)) return row.Row;
+    const std::string lower = extension.toLower().toStdString();
+    for (size_t i = 0; i < Rows().size(); ++i)
+        for (const std::string& named : Rows()[i].Named)
+            if (named == lower) return int(i) + 1;
     return 0;
 }
 
 QString ExtensionOfFilterRow(int row) {
-    for (const TRowExtensions& entry : kRowExtensions)
-        if (entry.Row == row) return QString::fromLatin1(entry.Written);
-    return {};
+    const TSaveFilterRow* entry = RowAt(row);
+    return entry != nullptr ? QString::fromStdString(entry->Written) : QString();
+}
+
+QString ShortNameOfFilterRow(int row) {
+    const TSaveFilterRow* entry = RowAt(row);
+    return entry != nullptr ? QString::fromStdString(entry->ShortName) : QString();
 }
 
 TSaveSuggestion SuggestSaveOf(const QString& source) {
@@ -117,8 +126,9 @@ TSaveSuggestion SuggestSaveOf(const QString& source) {
     // Its own extension when a row writes it (photo.jpeg stays .jpeg), else PNG.
     QString ext = file.suffix();
     if (suggestion.Row == 0) {
-        suggestion.Row = kPngRow;
-        ext = ExtensionOfFilterRow(kPngRow);
+        for (size_t i = 0; i < Rows().size(); ++i)
+            if (Rows()[i].FormatId == kFallbackFormat) suggestion.Row = int(i) + 1;
+        ext = ExtensionOfFilterRow(suggestion.Row);
     }
     suggestion.Name = file.completeBaseName() + QStringLiteral("-marked.") + ext;
     return suggestion;

@@ -4,6 +4,7 @@
 // in for the modal dialog; the program uses the Qt file dialog.
 
 #include "io/IOFormats.h"
+#include "io/WindowFormats.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,9 +14,9 @@ class QWidget;
 
 namespace vellinor {
 
-inline constexpr const char* kSavePictureFilter =
-    "GIF Image (*.gif)|*.gif|JPEG Image File (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp|PCX|*.pcx|"
-    "PNG|*.png|TIF|*.tif|JP2|*.jp2";
+// "Name|pattern|Name|pattern...": one row per format the registry lists for
+// the save dialog (io/WindowFormats.h), in its order.
+QString SavePictureFilter();
 inline constexpr const char* kSavePictureDefaultExt = ".gif";
 
 class TSavePictureDialog {
@@ -40,7 +41,7 @@ public:
     int SuggestedRow = 0;
 };
 
-// The Qt file dialog with kSavePictureFilter and kSavePictureDefaultExt. It
+// The Qt file dialog with SavePictureFilter() and kSavePictureDefaultExt. It
 // remembers its folder from one use to the next.
 std::unique_ptr<TSavePictureDialog> CreateSavePictureDialog();
 
@@ -48,7 +49,8 @@ std::unique_ptr<TSavePictureDialog> CreateSavePictureDialog();
 // per row, in order.
 QStringList QtNameFilters(const QString& filter);
 
-// The options page of a filter row (1 GIF ... 7 JP2); 0 for any other row.
+// The options page of a filter row (1 GIF ... 7 JP2, then the formats
+// codecs added); 0 for any other row.
 TIOPreviewsPages OptionsPageOfFilterRow(int row);
 
 // The filter row that writes files with this extension (without the dot,
@@ -56,6 +58,10 @@ TIOPreviewsPages OptionsPageOfFilterRow(int row);
 int FilterRowOfExtension(const QString& extension);
 // The extension a row's files get ("jpg" for 2); empty for any other row.
 QString ExtensionOfFilterRow(int row);
+// The format list's name of a row ("JPEG 2000" for 7); empty for any other row.
+QString ShortNameOfFilterRow(int row);
+// The number of rows.
+int FilterRowCount();
 
 // What the dialog suggests for saving a picture loaded from `source`: its
 // folder, "<name>-marked.<ext>" and its own format's row (PNG for a format

@@ -1,10 +1,16 @@
 #include "shell/TFileListBox.h"
 
+#include "io/WindowFormats.h"
+
 #include <QDir>
 #include <QFileIconProvider>
 #include <QScrollBar>
 
 namespace vellinor {
+
+QString FileListMask() {
+    return QString::fromStdString(OpenMaskPatterns());
+}
 
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -7,8 +7,9 @@
 
 namespace vellinor {
 
-inline constexpr const char* kFileListMask =
-    "*.tif;*.gif;*.jpg;*.jpeg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.jp2";
+// "*.gif;*.jpg;...": the files of every format the registry lists for the
+// window (io/WindowFormats.h).
+QString FileListMask();
 
 class TFileListBox : public QListWidget {
     Q_OBJECT
@@ -38,7 +39,7 @@ signals:
     void Change();
 
 private:
-    const QString fMask = QString::fromLatin1(kFileListMask);
+    const QString fMask = FileListMask();
     QString fDirectory;
     bool fFilling = false;
 };

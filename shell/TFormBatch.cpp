@@ -52,14 +52,13 @@ constexpr const char* kKeyFormat = "Format";
 constexpr const char* kKeyKeepQuality = "Keep Quality";
 
 constexpr const char* kPatterns[] = {"{name}-marked", "{name}", "{date}-{name}"};
-constexpr const char* kFormatNames[] = {"GIF", "JPEG", "BMP", "PCX", "PNG", "TIFF", "JPEG 2000"};
 
 QString T(const char* utf8) {
     return UiText(utf8);
 }
 
 QStringList PictureFilters() {
-    return QString::fromLatin1(kFileListMask).split(QLatin1Char(';'));
+    return FileListMask().split(QLatin1Char(';'));
 }
 
 bool IsPictureName(const QString& name) {
@@ -186,8 +185,8 @@ QWidget* TFormBatch::BuildOutput() {
 
     Format = Named(new QComboBox, "Format");
     Format->addItem(T(texts::kBatchSameFormat), QString());
-    for (int row = 1; row <= int(std::size(kFormatNames)); ++row)
-        Format->addItem(QString::fromLatin1(kFormatNames[row - 1]), ExtensionOfFilterRow(row));
+    for (int row = 1; row <= FilterRowCount(); ++row)
+        Format->addItem(ShortNameOfFilterRow(row), ExtensionOfFilterRow(row));
     FormatOptions = Named(new QPushButton(T(texts::kBatchOptions)), "FormatOptions");
     connect(Format, &QComboBox::currentIndexChanged, this, [this] { FormatChanged(); });
     connect(FormatOptions, &QPushButton::clicked, this, [this] { ShowFormatOptions(); });

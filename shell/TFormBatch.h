@@ -114,7 +114,7 @@ public:
     QLineEdit* OutputFolder;
     QPushButton* BrowseOutput;
     QComboBox* NamePattern;
-    QComboBox* Format; // item 0: same as source; then the seven writers
+    QComboBox* Format; // item 0: same as source; then the save dialog's rows
     QPushButton* FormatOptions;
     QCheckBox* KeepQuality;
     QProgressBar* Progress;

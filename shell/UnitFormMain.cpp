@@ -849,8 +849,9 @@ void TFormMain::ButtonSaveAsClick() {
     int row = FilterRowOfExtension(QFileInfo(path).suffix());
     if (row == 0) row = SavePictureDialog1->FilterIndex();
     const TIOPreviewsPages page = OptionsPageOfFilterRow(row);
-    if (page == 0 || path.isEmpty()) return giveUp();
-    if (!fImageVect->AttachedIO()->DoPreviews(page)) return giveUp();
+    if (row == 0 || path.isEmpty()) return giveUp();
+    // A format without settings of its own is saved without the options dialog.
+    if (page != 0 && !fImageVect->AttachedIO()->DoPreviews(page)) return giveUp();
     SavePicture(path);
 }
 

@@ -59,6 +59,10 @@ void RegisterBmpCodec() {
     codec.Read = ReadBmp;
     codec.Write = WriteBmp;
     codec.WriterDropsAlpha = BmpDropsAlpha;
+    codec.WindowRank = 30;
+    codec.SaveFilterCaption = "Bitmaps (*.bmp)";
+    codec.ShortName = "BMP";
+    codec.MimeTypes = {"image/bmp", "image/x-bmp", "image/x-ms-bmp"};
     RegisterCodec(std::move(codec));
 }
 

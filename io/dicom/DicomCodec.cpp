@@ -34,6 +34,8 @@ void RegisterDicomCodec() {
                     TIOProgressRec& progress, TIEReadOptions& options) {
         ReadDicom(stream, params, bitmap, options.Preview, progress);
     };
+    codec.WindowRank = 90;
+    codec.MimeTypes = {"application/dicom"};
     RegisterCodec(std::move(codec));
 }
 

@@ -67,6 +67,10 @@ void RegisterGifCodec() {
     codec.FuzzTarget = "fuzz_gif";
     codec.Read = ReadGif;
     codec.Write = WriteGifStream;
+    codec.WindowRank = 10;
+    codec.SaveFilterCaption = "GIF Image (*.gif)";
+    codec.ShortName = "GIF";
+    codec.MimeTypes = {"image/gif"};
     RegisterCodec(std::move(codec));
 }
 

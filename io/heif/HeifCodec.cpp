@@ -34,14 +34,11 @@ void ReadHeif(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TIOProg
     ReadHeifStream(stream, bitmap, params, options.Preview, progress);
 }
 
-TIECodec HeifCodec(TIOFormatId id, THeifCoding coding) {
+TIECodec HeifCodec(TIOFormatId id, TIEWriteProc write) {
     TIECodec codec;
     codec.FormatId = id;
     codec.Read = ReadHeif;
-    codec.Write = [coding](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
-                           TIOProgressRec& progress) {
-        WriteHeifStream(stream, bitmap, params, coding, progress);
-    };
+    codec.Write = std::move(write);
     codec.FuzzTarget = "fuzz_heif";
     return codec;
 }
@@ -60,7 +57,7 @@ bool IsAvifStream(TStream& stream) {
 void RegisterHeifCodecs() {
     heif_init(nullptr); // loads the decoder and encoder plug-ins once
 
-    TIECodec heic = HeifCodec(iofHEIC, THeifCoding::Hevc);
+    TIECodec heic = HeifCodec(iofHEIC, WriteHeicStream);
     heic.Description = "High Efficiency Image File";
     heic.Extensions = "HEIC;HEIF;HIF";
     heic.SaveExtensions = {".heic", ".heif", ".hif"};
@@ -72,10 +69,16 @@ void RegisterHeifCodecs() {
         ReadOnly(IntegerField("HeifBitDepth", &THeifFacts::HeifBitDepth)),
         ReadOnly(BooleanField("HeifThumbnail", &THeifFacts::HeifThumbnail)),
     };
+    heic.OptionsCaption = "HEIC";
+    heic.OptionsControls = {OptionsNumber(pfQuality, "&Quality:", "HeicQuality", 0, 100, 85)};
     heic.CorpusFolders = {"heic"};
+    heic.WindowRank = 110;
+    heic.SaveFilterCaption = "HEIC (*.heic)";
+    heic.ShortName = "HEIC";
+    heic.MimeTypes = {"image/heic", "image/heif", "image/heic-sequence", "image/heif-sequence"};
     RegisterCodec(std::move(heic));
 
-    TIECodec avif = HeifCodec(iofAVIF, THeifCoding::Av1);
+    TIECodec avif = HeifCodec(iofAVIF, WriteAvifStream);
     avif.Description = "AV1 Image File";
     avif.Extensions = "AVIF";
     avif.SaveExtensions = {".avif"};
@@ -86,7 +89,18 @@ void RegisterHeifCodecs() {
         ChoiceField("AvifBitDepth", &TAvifFields::AvifBitDepth, {8, 10}),
         ChoiceField("AvifChroma", &TAvifFields::AvifChroma, {420, 444}),
     };
+    avif.OptionsCaption = "AVIF";
+    avif.OptionsControls = {
+        OptionsNumber(pfQuality, "&Quality:", "AvifQuality", 0, 100, 80),
+        OptionsNumber(pfEffort, "&Speed:", "AvifSpeed", 0, 9, 6),
+        OptionsList(pfBitDepth, "&Bits:", "AvifBitDepth", {"8", "10"}, {8, 10}),
+        OptionsList(pfChroma, "C&hroma:", "AvifChroma", {"4:2:0", "4:4:4"}, {420, 444}),
+    };
     avif.CorpusFolders = {"avif"};
+    avif.WindowRank = 120;
+    avif.SaveFilterCaption = "AVIF (*.avif)";
+    avif.ShortName = "AVIF";
+    avif.MimeTypes = {"image/avif"};
     RegisterCodec(std::move(avif));
 }
 

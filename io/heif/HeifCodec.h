@@ -1,10 +1,9 @@
 #pragma once
-// HEIF (HEIC, HEVC-coded) and AVIF (AV1-coded) through libheif, one
-// container library for both. The primary picture is read whole (grids
-// assembled, the alpha image attached) with its transformative properties
-// (clap, irot, imir) applied, since they define the picture; an EXIF
-// orientation inside such a file is then not applied again. EXIF, XMP and the
-// ICC profile travel in their items and boxes.
+// HEIF (HEIC, HEVC-coded) and AVIF (AV1-coded), read through libheif, one
+// container library for both; HEIC is written by libheif, AVIF by libavif. The primary picture is
+// read whole (grids assembled, the alpha image attached) with its transformative properties (clap,
+// irot, imir) applied, since they define the picture; an EXIF orientation inside such a file is
+// then not applied again. EXIF, XMP and the ICC profile travel in their items and boxes.
 
 #include <cstdint>
 #include <string>
@@ -34,16 +33,20 @@ struct TAvifFields {
     int32_t AvifChroma = 420; // 420 or 444
 };
 
-enum class THeifCoding { Hevc, Av1 };
-
 // Reads the primary picture at the stream's position (either coding) into
 // bitmap (ie24RGB, or ieRGB48 for more than 8 bits with NativeFormat; an
 // alpha plane when the picture has alpha) and params. Preview: parameters only.
 void ReadHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIOProgressRec& progress);
 
-// Writes bitmap as HEIC or AVIF with their settings and the photo's metadata.
-void WriteHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, THeifCoding coding,
+// Writes bitmap as HEIC (through libheif) with its settings and the photo's
+// metadata, and a thumbnail when the source had one.
+void WriteHeicStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
+                     TIOProgressRec& progress);
+
+// Writes bitmap as AVIF (through libavif) with its settings and the photo's
+// metadata.
+void WriteAvifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                      TIOProgressRec& progress);
 
 // The brands of the file type box: HEVC-coded HEIF, or AVIF.

@@ -1,7 +1,6 @@
-// Writing HEIC and AVIF: the picture handed to libheif as interleaved RGB(A)
-// of 8 or 10 bits, the encoder's quality, speed and chroma set, then the
-// EXIF and XMP items added to the primary picture, and a thumbnail when the
-// source had one.
+// Writing HEIC: the picture handed to libheif as interleaved RGB(A), the
+// HEVC encoder's quality set, then the EXIF and XMP items added to the
+// primary picture, and a thumbnail when the source had one.
 
 #include "image/TIEBitmap.h"
 #include "io/InterleavedPixels.h"
@@ -10,6 +9,7 @@
 #include "io/TIOProgressRec.h"
 #include "io/heif/HeifCodec.h"
 #include "io/heif/HeifHandles.h"
+#include "platform/LibraryLeaks.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -22,42 +22,12 @@ namespace {
 
 constexpr int kThumbnailSide = 320;
 
-struct TEncoderSettings {
-    heif_compression_format Format = heif_compression_HEVC;
-    int Quality = 85;
-    int Speed = -1; // -1: the encoder's own
-    int BitDepth = 8;
-    const char* Chroma = "420";
-};
-
-TEncoderSettings SettingsFor(const TIOParamsVals& params, THeifCoding coding) {
-    TEncoderSettings settings;
-    if (coding == THeifCoding::Hevc) {
-        settings.Quality = params.Group<THeicFields>().HeicQuality;
-        return settings;
-    }
-    const TAvifFields& avif = params.Group<TAvifFields>();
-    settings.Format = heif_compression_AV1;
-    settings.Quality = avif.AvifQuality;
-    settings.Speed = avif.AvifSpeed;
-    settings.BitDepth = avif.AvifBitDepth == 10 ? 10 : 8;
-    settings.Chroma = avif.AvifChroma == 444 ? "444" : "420";
-    return settings;
-}
-
-heif_error OpenEncoder(heif_context* context, const TEncoderSettings& settings,
-                       THeifEncoder& encoder) {
+heif_error OpenEncoder(heif_context* context, int quality, THeifEncoder& encoder) {
     heif_encoder* raw = nullptr;
-    heif_error error = heif_context_get_encoder_for_format(context, settings.Format, &raw);
+    heif_error error = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &raw);
     encoder.reset(raw);
     if (HeifFailed(error)) return error;
-    error = heif_encoder_set_lossy_quality(raw, std::clamp(settings.Quality, 0, 100));
-    if (HeifFailed(error)) return error;
-    error = heif_encoder_set_parameter_string(raw, "chroma", settings.Chroma);
-    if (HeifFailed(error)) return error;
-    if (settings.Speed >= 0)
-        error = heif_encoder_set_parameter_integer(raw, "speed", settings.Speed);
-    return error;
+    return heif_encoder_set_lossy_quality(raw, std::clamp(quality, 0, 100));
 }
 
 // The bitmap as a libheif picture with the profile attached.
@@ -111,12 +81,12 @@ heif_error WriteToStream(heif_context*, const void* data, size_t size, void* use
 
 } // namespace
 
-void WriteHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, THeifCoding coding,
+void WriteHeicStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                      TIOProgressRec& progress) {
-    const TEncoderSettings settings = SettingsFor(params, coding);
+    KeepLibraryLeakSuppressions(); // x265 keeps its tables
     const THeifContext context(heif_context_alloc());
     THeifEncoder encoder;
-    heif_error error = OpenEncoder(context.get(), settings, encoder);
+    heif_error error = OpenEncoder(context.get(), params.Group<THeicFields>().HeicQuality, encoder);
     if (HeifFailed(error)) {
         progress.Fail(HeifReason("the encoder cannot be set up", error));
         return;
@@ -124,7 +94,7 @@ void WriteHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, 
     const TPhotoMetadata metadata = TPhotoMetadata::ToWrite(params);
     const bool alpha = bitmap.HasTransparentPixels();
     THeifImage image;
-    error = MakeImage(bitmap, alpha, settings.BitDepth, metadata.Icc, image);
+    error = MakeImage(bitmap, alpha, 8, metadata.Icc, image);
     if (HeifFailed(error)) {
         progress.Fail(HeifReason("the picture cannot be handed to libheif", error));
         return;

@@ -49,6 +49,8 @@ void RegisterIconCodecs() {
     icon.CorpusFolders = {"ico"};
     icon.FuzzTarget = "fuzz_ico";
     icon.Read = LoadIcon;
+    icon.WindowRank = 80;
+    icon.MimeTypes = {"image/vnd.microsoft.icon", "image/x-icon"};
     RegisterCodec(std::move(icon));
 
     TIECodec cursor;
@@ -61,6 +63,8 @@ void RegisterIconCodecs() {
     cursor.CorpusFolders = {"cur"};
     cursor.FuzzTarget = "fuzz_cur";
     cursor.Read = LoadCursor;
+    cursor.WindowRank = 81;
+    cursor.MimeTypes = {"image/x-win-bitmap"};
     RegisterCodec(std::move(cursor));
 }
 

@@ -43,6 +43,10 @@ void RegisterJ2kCodecs() {
     file.ParamFields = {VL_REAL(J2000Rate, 0.0, 1.0), VL_INT(J2000ColorSpace, 0, 2),
                         VL_INT(J2000ProgressionOrder, 0, 1)};
     file.CorpusFolders = {"jp2"};
+    file.WindowRank = 70;
+    file.SaveFilterCaption = "JP2";
+    file.ShortName = "JPEG 2000";
+    file.MimeTypes = {"image/jp2", "image/jpx"};
     RegisterCodec(std::move(file));
 
     TIECodec codeStream = J2kCodec(iofJ2K, j2kCodeStream);
@@ -51,6 +55,10 @@ void RegisterJ2kCodecs() {
     codeStream.SaveExtensions = {".j2k", ".jpc", ".j2c"};
     codeStream.Probes = {{170, IsJ2kStream}};
     codeStream.CorpusFolders = {"j2k"};
+    codeStream.WindowRank = 71;
+    codeStream.MimeTypes = {"image/x-jp2-codestream"};
+    // Its files are listed; the JP2 row saves JPEG 2000.
+    codeStream.InSaveDialog = false;
     RegisterCodec(std::move(codeStream));
 }
 

@@ -67,6 +67,10 @@ void RegisterJpegCodec() {
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "JFIF";
     codec.KeepsOrientationTag = true;
+    codec.WindowRank = 20;
+    codec.SaveFilterCaption = "JPEG Image File (*.jpg)";
+    codec.ShortName = "JPEG";
+    codec.MimeTypes = {"image/jpeg"};
     RegisterCodec(std::move(codec));
 }
 

@@ -4,6 +4,7 @@
 
 #include "io/ImageCodec.h"
 #include "io/ParamFieldKinds.h"
+#include "io/TIOParamsVals.h"
 
 namespace vellinor {
 
@@ -27,6 +28,12 @@ void RegisterJxlCodec() {
         BooleanField("JxlLossless", &TJxlFields::JxlLossless),
         ReadOnly(BooleanField("JxlJpegReconstruction", &TJxlFields::JxlJpegReconstruction)),
     };
+    // Quality 90 is distance 1.0, the visually lossless default.
+    codec.OptionsControls = {
+        OptionsCheck(pfLossless, "&Lossless", "JxlLossless", {pfQuality}),
+        OptionsNumber(pfQuality, "&Quality:", "JxlQuality", 0, 100, 90),
+        OptionsNumber(pfEffort, "&Effort:", "JxlEffort", 1, 9, 7),
+    };
     codec.CorpusFolders = {"jxl"};
     codec.FuzzTarget = "fuzz_jxl";
     codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
@@ -34,8 +41,16 @@ void RegisterJxlCodec() {
         ReadJxlStream(stream, bitmap, params, options.Preview, progress);
     };
     codec.Write = WriteJxlStream;
+    codec.TranscodesFrom = iofJPEG;
+    codec.Transcode = [](std::span<const uint8_t> jpeg, TStream& output,
+                         const TIOParamsVals& params) {
+        return RecompressJpeg(jpeg, output, params.Group<TJxlFields>().JxlEffort);
+    };
     codec.KeepsOrientationTag = true;
     codec.OrientationDefinesPicture = true;
+    codec.WindowRank = 130;
+    codec.ShortName = "JPEG XL";
+    codec.MimeTypes = {"image/jxl"};
     RegisterCodec(std::move(codec));
 }
 

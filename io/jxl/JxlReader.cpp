@@ -83,22 +83,35 @@ bool IsSrgb(const JxlColorEncoding& encoding) {
            encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
 }
 
-// The profile of the samples as decoded, unless they are plain sRGB.
+std::vector<uint8_t> ProfileBytes(JxlDecoder* decoder, JxlColorProfileTarget target) {
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, target, &size) != JXL_DEC_SUCCESS ||
+        size == 0 || size > kMaxBoxBytes)
+        return {};
+    std::vector<uint8_t> profile(size);
+    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, target, profile.data(), size) !=
+        JXL_DEC_SUCCESS)
+        return {};
+    return profile;
+}
+
+// The profile of the samples as decoded: the file's own ICC profile where
+// the samples are in it (not XYB-coded), else the one libjxl describes them
+// by, unless that is plain sRGB.
 void ReadColour(TJxlRead& read) {
     JxlColorEncoding encoding;
+    const bool originalIsIcc =
+        JxlDecoderGetColorAsEncodedProfile(read.Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                           &encoding) != JXL_DEC_SUCCESS;
+    if (originalIsIcc && read.Info.uses_original_profile) {
+        KeepInputIcc(ProfileBytes(read.Decoder, JXL_COLOR_PROFILE_TARGET_ORIGINAL), *read.Params);
+        return;
+    }
     if (JxlDecoderGetColorAsEncodedProfile(read.Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
                                            &encoding) == JXL_DEC_SUCCESS &&
         IsSrgb(encoding))
         return;
-    size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(read.Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
-            JXL_DEC_SUCCESS ||
-        size == 0 || size > kMaxBoxBytes)
-        return;
-    std::vector<uint8_t> profile(size);
-    if (JxlDecoderGetColorAsICCProfile(read.Decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
-                                       profile.data(), size) == JXL_DEC_SUCCESS)
-        KeepInputIcc(profile, *read.Params);
+    KeepInputIcc(ProfileBytes(read.Decoder, JXL_COLOR_PROFILE_TARGET_DATA), *read.Params);
 }
 
 void ReadBasicInfo(TJxlRead& read) {
@@ -115,7 +128,20 @@ void ReadBasicInfo(TJxlRead& read) {
     read.Format.align = 0;
 }
 
-// Sizes checked, the bitmap set up and the output buffer handed to libjxl.
+TIEPixelFormat BitmapFormatOf(const TJxlRead& read) {
+    const bool deep = read.Format.data_type == JXL_TYPE_UINT16;
+    return PixelFormatFor(static_cast<int>(read.Format.num_channels), deep ? 16 : 8,
+                          read.Params->NativeFormat);
+}
+
+bool SizeAcceptable(TJxlRead& read) {
+    const std::string why = ImageSizeRefusal(read.Info.xsize, read.Info.ysize, BitmapFormatOf(read),
+                                             EncodablePixels(read.FileBytes, kJxlPixelsPerByte));
+    if (!why.empty()) read.Progress->Fail(why);
+    return why.empty();
+}
+
+// The bitmap set up and the output buffer handed to libjxl.
 bool SetOutputBuffer(TJxlRead& read) {
     const bool deep = read.Format.data_type == JXL_TYPE_UINT16;
     const TIEPixelFormat format = PixelFormatFor(static_cast<int>(read.Format.num_channels),
@@ -171,6 +197,8 @@ bool RunDecoder(TJxlRead& read, bool preview) {
                 return false;
             }
             ReadBasicInfo(read);
+            // Refused before libjxl sets up its frame buffers.
+            if (!preview && !SizeAcceptable(read)) return false;
             break;
         case JXL_DEC_COLOR_ENCODING:
             ReadColour(read);

@@ -72,7 +72,9 @@ bool SetHeader(JxlEncoder* encoder, TIEBitmap& bitmap, const TIOParamsVals& para
     info.num_color_channels = grey ? 1 : 3;
     info.alpha_bits = alpha ? info.bits_per_sample : 0;
     info.num_extra_channels = alpha ? 1 : 0;
-    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    // With a profile the samples stay in its colours (no XYB), so that the
+    // profile describes them as they are and comes back as it went in.
+    info.uses_original_profile = lossless || !icc.empty() ? JXL_TRUE : JXL_FALSE;
     const int orientation = params.Orientation();
     info.orientation =
         static_cast<JxlOrientation>(orientation >= 1 && orientation <= 8 ? orientation : 1);

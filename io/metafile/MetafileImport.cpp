@@ -196,6 +196,9 @@ void RegisterMetafileCodecs() {
                      }}};
         c.CorpusFolders = {folder};
         c.FuzzTarget = "fuzz_metafile";
+        c.WindowRank = enhanced ? 92 : 91;
+        c.MimeTypes = enhanced ? std::vector<std::string>{"image/emf", "image/x-emf"}
+                               : std::vector<std::string>{"image/wmf", "image/x-wmf"};
         c.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
                     TIOProgressRec& progress, TIEReadOptions& options) {
             if (BytesLeft(stream) > kLargestMetafile) {

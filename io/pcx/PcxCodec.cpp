@@ -44,6 +44,10 @@ void RegisterPcxCodec() {
     codec.WriterDropsAlpha = [](const TIOParamsVals&) { return true; };
     codec.WriterTakesOnly24Or1 = true;
     codec.StreamHeaderMagic = "PCX2";
+    codec.WindowRank = 40;
+    codec.SaveFilterCaption = "PCX";
+    codec.ShortName = "PCX";
+    codec.MimeTypes = {"image/x-pcx", "image/vnd.zbrush.pcx"};
     RegisterCodec(std::move(codec));
 }
 

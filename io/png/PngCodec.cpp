@@ -49,6 +49,10 @@ void RegisterPngCodec() {
     codec.FuzzTarget = "fuzz_png";
     codec.Read = ReadPng;
     codec.Write = WritePng;
+    codec.WindowRank = 50;
+    codec.SaveFilterCaption = "PNG";
+    codec.ShortName = "PNG";
+    codec.MimeTypes = {"image/png"};
     RegisterCodec(std::move(codec));
 }
 

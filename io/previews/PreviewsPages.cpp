@@ -1,5 +1,7 @@
 #include "io/previews/PreviewsPages.h"
 
+#include "io/ImageCodec.h"
+#include "io/ParamFieldKinds.h"
 #include "io/TIOParamsVals.h"
 
 #include <algorithm>
@@ -176,6 +178,81 @@ void CopyColorFields(const TIOParamsVals& from, TIOParamsVals& to) {
     to.SamplesPerPixel = from.SamplesPerPixel;
 }
 
+// --- Pages codecs declare: each control shows one of the codec's settings.
+
+const TIOParamField* SettingOf(const TPreviewsPageInfo& page, const TPreviewsField& control) {
+    const TIECodec* codec = FindCodec(page.FileFormat);
+    if (codec == nullptr) return nullptr;
+    for (const TIOParamField& field : codec->ParamFields)
+        if (field.Name == control.ParamName) return &field;
+    return nullptr;
+}
+
+int ControlValueOf(const TPreviewsField& control, const std::string& text) {
+    if (control.IsCheck) {
+        bool on = false;
+        return ParseParamBoolean(text, on) && on ? 1 : 0;
+    }
+    int64_t number = 0;
+    const bool parsed = ParseParamInteger(text, number);
+    if (control.IsList()) {
+        const auto it = std::find(control.Codes.begin(), control.Codes.end(), number);
+        return parsed && it != control.Codes.end() ? static_cast<int>(it - control.Codes.begin())
+                                                   : 0;
+    }
+    return parsed && number >= control.Min && number <= control.Max ? static_cast<int>(number)
+                                                                    : control.DefaultNumber;
+}
+
+std::string ControlText(const TPreviewsField& control, int value) {
+    if (control.IsCheck) return value != 0 ? "true" : "false";
+    if (control.IsList())
+        return std::to_string(
+            control.Codes[static_cast<size_t>(std::clamp(value, 0, control.Max))]);
+    return std::to_string(value);
+}
+
+TPreviewsPageValues CodecPageValues(const TPreviewsPageInfo& page, const TIOParamsVals& record) {
+    TPreviewsPageValues values;
+    for (const TPreviewsField& control : page.Fields)
+        if (const TIOParamField* setting = SettingOf(page, control))
+            values[control.Id] = ControlValueOf(control, setting->Get(record));
+    return values;
+}
+
+void WriteCodecPage(const TPreviewsPageInfo& page, const TPreviewsPageValues& values,
+                    TIOParamsVals& record) {
+    for (const TPreviewsField& control : page.Fields) {
+        const TIOParamField* setting = SettingOf(page, control);
+        if (setting != nullptr && setting->Set)
+            setting->Set(record, ControlText(control, values[control.Id]));
+    }
+}
+
+void CopyCodecSettings(const TPreviewsPageInfo& page, const TIOParamsVals& from,
+                       TIOParamsVals& to) {
+    const TIECodec* codec = FindCodec(page.FileFormat);
+    if (codec == nullptr) return;
+    for (const TIOParamField& field : codec->ParamFields)
+        if (field.Set) field.Set(to, field.Get(from));
+}
+
+void AddCodecPages(std::vector<TPreviewsPageInfo>& pages) {
+    for (const TIECodec& codec : RegisteredCodecs()) {
+        if (codec.OptionsControls.empty() || codec.OptionsPage == 0) continue;
+        TPreviewsPageInfo info;
+        info.Page = static_cast<TPreviewsPage>(pages.size());
+        info.IsCodecPage = true;
+        info.Caption = !codec.OptionsCaption.empty() ? codec.OptionsCaption : codec.Description;
+        info.Bit = codec.OptionsPage;
+        info.FileFormat = codec.FormatId;
+        info.EncodeFormat = codec.FormatId;
+        info.Kind = TPreviewKind::EncodeAndDecode;
+        info.Fields = codec.OptionsControls;
+        pages.push_back(std::move(info));
+    }
+}
+
 } // namespace
 
 const TPreviewsField* TPreviewsPageInfo::Field(TPreviewsFieldId id) const {
@@ -185,7 +262,7 @@ const TPreviewsField* TPreviewsPageInfo::Field(TPreviewsFieldId id) const {
 }
 
 std::vector<TPreviewsPageInfo> BuildPreviewsPages(bool tiffLzwInstalled) {
-    std::vector<TPreviewsPageInfo> pages(kPreviewsPageCount);
+    std::vector<TPreviewsPageInfo> pages(kBuiltInPageCount);
     auto page = [&](TPreviewsPage id, const char* caption, TIOPreviewsPages bit,
                     TIOFormatId fileFormat, TIOFormatId encodeFormat, TPreviewKind kind,
                     std::vector<TPreviewsField> fields) {
@@ -216,11 +293,13 @@ std::vector<TPreviewsPageInfo> BuildPreviewsPages(bool tiffLzwInstalled) {
     // JP2 file, as the save dialog's row does.
     page(TPreviewsPage::Jpeg2000, "JPEG2000", ppgJpeg2000, iofJ2K, iofJP2,
          TPreviewKind::EncodeAndDecode, {NumberField(pfRate, "&Rate:", kRateScale, 0)});
+    AddCodecPages(pages);
     return pages;
 }
 
 TPreviewsPageValues PageValuesFromRecord(const TPreviewsPageInfo& page,
                                          const TIOParamsVals& record) {
+    if (page.IsCodecPage) return CodecPageValues(page, record);
     TPreviewsPageValues values;
     values.TiffPhotometric = record.TiffPhotometric;
     const int bits = record.BitsPerSample;
@@ -266,6 +345,10 @@ TPreviewsPageValues PageValuesFromRecord(const TPreviewsPageInfo& page,
 
 void WritePageValues(const TPreviewsPageInfo& page, const TPreviewsPageValues& values,
                      TIOParamsVals& record) {
+    if (page.IsCodecPage) {
+        WriteCodecPage(page, values, record);
+        return;
+    }
     switch (page.Page) {
     case TPreviewsPage::Jpeg:
         record.JpegQuality = values[pfQuality];
@@ -302,6 +385,10 @@ void WritePageValues(const TPreviewsPageInfo& page, const TPreviewsPageValues& v
 
 void CopyPageFormatFields(const TPreviewsPageInfo& page, const TIOParamsVals& from,
                           TIOParamsVals& to) {
+    if (page.IsCodecPage) {
+        CopyCodecSettings(page, from, to);
+        return;
+    }
     switch (page.Page) {
     case TPreviewsPage::Jpeg:
         static_cast<TIOJpegFields&>(to) = from;
@@ -362,6 +449,7 @@ void ApplyPageTies(const TPreviewsPageInfo& page, TPreviewsPageValues& values,
 
 int PreviewColorCount(const TPreviewsPageInfo& page, const TPreviewsPageValues& values) {
     const int row = values[pfColors];
+    if (page.IsCodecPage) return 0;
     switch (page.Page) {
     case TPreviewsPage::Tiff:
         return RowAt(kTiffColors, row).Colors;

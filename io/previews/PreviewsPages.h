@@ -5,6 +5,7 @@
 // the dialog's model and its Qt form both read this table.
 
 #include "io/IOFormats.h"
+#include "io/OptionsControls.h"
 
 #include <array>
 #include <cstdint>
@@ -15,31 +16,10 @@ namespace vellinor {
 
 class TIOParamsVals;
 
-// In the order of their page bits.
+// The built-in pages in the order of their page bits; the pages codecs
+// declare follow them, numbered from kBuiltInPageCount in registration order.
 enum class TPreviewsPage : uint8_t { Jpeg, Tiff, Gif, Bmp, Pcx, Png, Jpeg2000 };
-inline constexpr int kPreviewsPageCount = 7;
-
-enum TPreviewsFieldId : uint8_t { pfQuality, pfCompression, pfColors, pfRate, pfKeepBlocks };
-inline constexpr int kPreviewsFieldCount = 5;
-
-// One control of a page: a list (Items not empty, the value is the row), a
-// check box (IsCheck, 0 or 1) or a number edit with a track bar (Min .. Max).
-// A check box that is on greys the controls named in Disables.
-struct TPreviewsField {
-    TPreviewsFieldId Id = pfQuality;
-    std::string Caption;
-    std::vector<std::string> Items;
-    // For a compression list: the code each row stores.
-    std::vector<int> Codes;
-    int Min = 0;
-    int Max = 0;
-    // A number typed that does not convert counts as this.
-    int DefaultNumber = 0;
-    bool IsCheck = false;
-    std::vector<TPreviewsFieldId> Disables;
-
-    bool IsList() const { return !Items.empty(); }
-};
+inline constexpr int kBuiltInPageCount = 7;
 
 // How a page's preview is made.
 enum class TPreviewKind : uint8_t {
@@ -49,6 +29,8 @@ enum class TPreviewKind : uint8_t {
 
 struct TPreviewsPageInfo {
     TPreviewsPage Page = TPreviewsPage::Jpeg;
+    // A codec's page: its fields are the codec's settings by name.
+    bool IsCodecPage = false;
     std::string Caption;
     TIOPreviewsPages Bit = 0;
     TIOFormatId FileFormat = iofUnknown;   // what "OK" stores in FileFormat
@@ -70,8 +52,9 @@ struct TPreviewsPageValues {
     friend bool operator==(const TPreviewsPageValues&, const TPreviewsPageValues&) = default;
 };
 
-// The seven pages; the TIFF compression list holds "LZW" only when a TIFF
-// LZW compressor is installed.
+// The seven built-in pages, then one per registered codec that declares
+// controls; the TIFF compression list holds "LZW" only when a TIFF LZW
+// compressor is installed.
 std::vector<TPreviewsPageInfo> BuildPreviewsPages(bool tiffLzwInstalled);
 
 // The values a page shows for a record.

@@ -137,6 +137,10 @@ void RegisterTiffCodec() {
     codec.Write = WriteTiff;
     codec.KeepsOrientationTag = true;
     codec.StreamHeaderMagic = "TIFF";
+    codec.WindowRank = 60;
+    codec.SaveFilterCaption = "TIF";
+    codec.ShortName = "TIFF";
+    codec.MimeTypes = {"image/tiff"};
     RegisterCodec(std::move(codec));
 }
 

@@ -26,6 +26,11 @@ void RegisterWebpCodec() {
         IntegerField("WebpMethod", &TWebpFields::WebpMethod, 0, 6),
         ReadOnly(BooleanField("WebpAnimated", &TWebpFields::WebpAnimated)),
     };
+    codec.OptionsControls = {
+        OptionsNumber(pfQuality, "&Quality:", "WebpQuality", 0, 100, 90),
+        OptionsCheck(pfLossless, "&Lossless", "WebpLossless"),
+        OptionsNumber(pfEffort, "&Effort:", "WebpMethod", 0, 6, 4),
+    };
     codec.CorpusFolders = {"webp"};
     codec.FuzzTarget = "fuzz_webp";
     codec.Read = [](TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params,
@@ -34,6 +39,9 @@ void RegisterWebpCodec() {
     };
     codec.Write = WriteWebpStream;
     codec.KeepsOrientationTag = true;
+    codec.WindowRank = 100;
+    codec.ShortName = "WebP";
+    codec.MimeTypes = {"image/webp"};
     RegisterCodec(std::move(codec));
 }
 

@@ -41,7 +41,7 @@ TEST_F(HelpTest, TheProgramAndEachCommandExplainThemselves) {
         {"decode", {"--allow-partial"}},
         {"info", {}},
         {"detect", {}},
-        {"formats", {"--corpus", "--fuzz-seeds"}},
+        {"formats", {"--corpus", "--fuzz-seeds", "--mime-types"}},
         {"demo", {"--out-dir"}},
     };
     for (const auto& c : cases) {

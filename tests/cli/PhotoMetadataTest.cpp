@@ -258,10 +258,9 @@ TEST_F(PhotoMetadataTest, KeepingTheBlocksTheThumbnailShowsTheStampedPicture) {
 }
 
 // A camera's JPEG (EXIF with camera, lens, serial numbers, dates, GPS and a
-// thumbnail; an ICC profile; XMP; IPTC) stamped to JPEG, TIFF, PNG and JPEG
-// 2000: exiftool finds each group again and no warning the photo did not
-// have; with a frame the EXIF size and the thumbnail's aspect are the new
-// picture's.
+// thumbnail; an ICC profile; XMP; IPTC) stamped to JPEG, TIFF, PNG, JPEG
+// 2000, WebP, HEIC, AVIF and JPEG XL: exiftool finds each group again and no warning the photo did
+// not have; with a frame the EXIF size and the thumbnail's aspect are the new picture's.
 TEST_F(PhotoMetadataTest, ACameraPhotoKeepsEveryGroupAndExiftoolFindsNothingNew) {
     if (!HaveExiftool() || !HavePillow() || std::system("command -v convert >/dev/null") != 0)
         GTEST_SKIP() << "exiftool, Pillow or ImageMagick is not installed";
@@ -288,18 +287,27 @@ TEST_F(PhotoMetadataTest, ACameraPhotoKeepsEveryGroupAndExiftoolFindsNothingNew)
                              "-IPTC:Keywords ";
     const std::string expected = "Test Camera X100\nSN998877\nTest Lens 50mm\nLS42\n"
                                  "2024:05:06 07:08:09\n59.3\n";
-    for (const char* extension : {".jpg", ".tif", ".png", ".jp2"}) {
+    // What each format carries: JPEG 2000 the profile and XMP only; WebP,
+    // HEIC, AVIF and JPEG XL no IPTC, and JPEG XL its profile in the code
+    // stream, where exiftool does not look.
+    const struct {
+        const char* Extension;
+        bool Exif, Iptc, ProfileSeen;
+    } formats[] = {{".jpg", true, true, true},   {".tif", true, true, true},
+                   {".png", true, true, true},   {".jp2", false, false, true},
+                   {".webp", true, false, true}, {".heic", true, false, true},
+                   {".avif", true, false, true}, {".jxl", true, false, false}};
+    for (const auto& format : formats) {
+        const char* extension = format.Extension;
         SCOPED_TRACE(extension);
         const std::string out = (folder / (std::string("stamped") + extension)).string();
         const TRun run = Run({"stamp", source, "-o", out});
         ASSERT_EQ(run.Status, 0) << run.Err;
         const std::string seen = Output(tags + Quoted(out));
-        const bool jp2 = std::string(extension) == ".jp2";
-        // JPEG 2000 carries the profile and XMP only.
-        if (!jp2) EXPECT_EQ(seen.substr(0, expected.size()), expected) << seen;
-        EXPECT_NE(seen.find("sRGB"), std::string::npos) << seen;
+        if (format.Exif) EXPECT_EQ(seen.substr(0, expected.size()), expected) << seen;
+        if (format.ProfileSeen) EXPECT_NE(seen.find("sRGB"), std::string::npos) << seen;
         EXPECT_NE(seen.find("Harbour"), std::string::npos) << seen;
-        if (!jp2) EXPECT_NE(seen.find("vellinor"), std::string::npos) << seen;
+        if (format.Iptc) EXPECT_NE(seen.find("vellinor"), std::string::npos) << seen;
         for (const std::string& warning : Warnings(out))
             EXPECT_TRUE(before.count(warning)) << "new: " << warning;
     }

@@ -14,18 +14,55 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 
 namespace vellinor {
 namespace {
 
-TEST(CodecDeclarations, FixedOrderHoldsExactlyTheRegisteredCodecs) {
+TEST(CodecDeclarations, TheIdentifierTableLeadsAndCodecsOfNewIdsFollow) {
     std::vector<TIOFormatId> registered;
     for (const TIECodec& codec : RegisteredCodecs())
         registered.push_back(codec.FormatId);
-    std::vector<TIOFormatId> fixed(FixedRegistryOrder().begin(), FixedRegistryOrder().end());
-    std::sort(registered.begin(), registered.end());
-    std::sort(fixed.begin(), fixed.end());
-    EXPECT_EQ(registered, fixed);
+    const std::vector<TIOFormatId> fixed(FixedRegistryOrder().begin(), FixedRegistryOrder().end());
+    std::vector<TIOFormatId> expected = fixed;
+    for (TIOFormatId id : registered)
+        if (std::find(fixed.begin(), fixed.end(), id) == fixed.end()) expected.push_back(id);
+    std::vector<TIOFormatId> rows;
+    for (const TIEFileFormatInfo& info : FileFormats())
+        if (info.IsBuiltIn) rows.push_back(info.FormatId);
+    EXPECT_EQ(rows, expected);
+    for (TIOFormatId id : fixed)
+        EXPECT_NE(std::find(registered.begin(), registered.end(), id), registered.end()) << id;
+    // The codecs that came as folders of their own, with ids of their own.
+    for (const char* extension : {".webp", ".heic", ".avif", ".jxl"}) {
+        const TIOFormatId id = TIEImageIO::SaveFormatOfExtension(extension);
+        EXPECT_EQ(std::find(fixed.begin(), fixed.end(), id), fixed.end()) << extension;
+        EXPECT_NE(std::find(rows.begin(), rows.end(), id), rows.end()) << extension;
+    }
+}
+
+TEST(CodecDeclarations, TwoBuiltInCodecsOfOneIdAreRefused) {
+    // After the registry is built a registration replaces a codec (plug-ins,
+    // tests); while it is built, a second codec of an id is a mistake.
+    const TIECodec png = *FindCodec(iofPNG);
+    TIECodec twin = png;
+    twin.Description = "Twin";
+    {
+        const TBuiltInRegistration builtIns;
+        try {
+            RegisterCodec(twin);
+            ADD_FAILURE() << "a second codec of one id was taken";
+        } catch (const std::logic_error& refused) {
+            EXPECT_NE(std::string(refused.what()).find("Portable Network Graphics"),
+                      std::string::npos)
+                << refused.what();
+            EXPECT_NE(std::string(refused.what()).find("Twin"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(FindCodec(iofPNG)->Description, png.Description) << "nothing changed";
+    RegisterCodec(twin); // outside: a replacement, as plug-ins and tests do
+    EXPECT_EQ(FindCodec(iofPNG)->Description, "Twin");
+    RegisterCodec(png);
 }
 
 TEST(CodecDeclarations, EveryRowComesFromItsCodec) {
@@ -42,11 +79,15 @@ TEST(CodecDeclarations, EveryRowComesFromItsCodec) {
 }
 
 TEST(CodecDeclarations, DetectionRunsInTheFixedOrder) {
+    const auto id = [](const char* extension) {
+        return TIEImageIO::SaveFormatOfExtension(extension);
+    };
     const std::vector<std::pair<int, TIOFormatId>> expected = {
-        {10, iofJPEG}, {20, iofGIF},  {30, iofPCX},   {40, iofPCX},  {50, iofBMP},
-        {60, iofPCX},  {70, iofTIFF}, {80, iofTIFF},  {90, iofPNG},  {100, iofDICOM},
-        {110, iofICO}, {120, iofCUR}, {150, iofJPEG}, {160, iofJP2}, {170, iofJ2K},
-        {180, iofAVI}, {190, iofDCX}, {200, iofWMF},  {210, iofEMF},
+        {10, iofJPEG},     {20, iofGIF},      {30, iofPCX},     {40, iofPCX},    {50, iofBMP},
+        {60, iofPCX},      {70, iofTIFF},     {80, iofTIFF},    {90, iofPNG},    {95, id(".webp")},
+        {96, id(".heic")}, {97, id(".avif")}, {98, id(".jxl")}, {100, iofDICOM}, {110, iofICO},
+        {120, iofCUR},     {150, iofJPEG},    {160, iofJP2},    {170, iofJ2K},   {180, iofAVI},
+        {190, iofDCX},     {200, iofWMF},     {210, iofEMF},
     };
     EXPECT_EQ(DetectionOrder(), expected);
 }

@@ -76,8 +76,11 @@ TEST(FormatRegistry, RowsInRegistryOrder) {
     std::vector<TIOFormatId> ids;
     for (const TIEFileFormatInfo& info : FileFormats())
         if (info.IsBuiltIn) ids.push_back(info.FormatId);
-    const std::vector<TIOFormatId> expected = {1,  2,  3,  4,  5,  6,  7,  8,  28, 9,  10, 11,
-                                               12, 16, 13, 14, 17, 18, 19, 20, 24, 25, 26, 27};
+    // The identifier table's order, then the codecs of new ids (WebP, HEIC,
+    // AVIF, JPEG XL) in registration order.
+    const std::vector<TIOFormatId> expected = {1,  2,  3,  4,  5,  6,  7,  8,  28, 9,
+                                               10, 11, 12, 16, 13, 14, 17, 18, 19, 20,
+                                               24, 25, 26, 27, 31, 29, 30, 32};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(FindFormatById(iofBMP)->Description, "Windows Bitmap");
     EXPECT_EQ(FindFormatById(iofBMP)->OptionsPages, ppgBmp);

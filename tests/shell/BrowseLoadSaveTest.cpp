@@ -152,16 +152,21 @@ protected:
 };
 
 TEST_F(BrowseLoadSaveTest, AFolderListsExactlyTheMaskedFilesByName) {
-    for (const char* name : {"photo.JPG", "b.tif", "a.png", "c.txt", "d.jpeg", "E.Bmp",
-                             ".hidden.jpg", "noext", "f.jp2", "g.dcm", "h.emf", "i.wmf", "j.cur",
-                             "k.ico", "l.pcx", "m.gif", "n.tiff", "o.jpe"})
+    for (const char* name :
+         {"photo.JPG", "b.tif", "a.png",  "c.txt",  "d.jpeg", "E.Bmp", ".hidden.jpg", "noext",
+          "f.jp2",     "g.dcm", "h.emf",  "i.wmf",  "j.cur",  "k.ico", "l.pcx",       "m.gif",
+          "n.tiff",    "o.jpe", "p.webp", "q.HEIC", "r.avif", "s.jxl", "t.heif",      "u.psd"})
         WriteText(folder / name, "x");
     fs::create_directories(folder / "folder.jpg");
     fs::create_directories(folder / ".hiddenfolder");
     ASSERT_TRUE(form->ShellTreeView1->SelectPath(Q(folder)));
     EXPECT_EQ(form->FileListBox1->Directory(), Q(folder));
-    EXPECT_EQ(Listed(), (QStringList{"a.png", "b.tif", "d.jpeg", "E.Bmp", "f.jp2", "g.dcm", "h.emf",
-                                     "i.wmf", "j.cur", "k.ico", "l.pcx", "m.gif", "photo.JPG"}));
+    // Every extension of every format the window reads (not PSD, which is
+    // only listed in the registry).
+    EXPECT_EQ(Listed(),
+              (QStringList{"a.png",  "b.tif",     "d.jpeg", "E.Bmp",  "f.jp2", "g.dcm",  "h.emf",
+                           "i.wmf",  "j.cur",     "k.ico",  "l.pcx",  "m.gif", "n.tiff", "o.jpe",
+                           "p.webp", "photo.JPG", "q.HEIC", "r.avif", "s.jxl", "t.heif"}));
     EXPECT_EQ(form->FileListBox1->currentRow(), -1); // listing loads nothing
     EXPECT_TRUE(form->CurrentFile().isEmpty());
 
@@ -441,13 +446,32 @@ TEST_F(BrowseLoadSaveTest, ASuccessfulSaveNamesTheFileAndKeepsTheCurrentFile) {
 }
 
 TEST_F(BrowseLoadSaveTest, FilterRowsGiveTheirPages) {
-    const TIOPreviewsPages expected[] = {0,      ppgGif,  ppgJpeg,     ppgBmp, ppgPcx,
-                                         ppgPng, ppgTiff, ppgJpeg2000, 0};
-    for (int row = 0; row <= 8; ++row)
+    const TIOPreviewsPages expected[] = {0,      ppgGif, ppgJpeg, ppgBmp,
+                                         ppgPcx, ppgPng, ppgTiff, ppgJpeg2000};
+    for (int row = 0; row <= 7; ++row)
         EXPECT_EQ(OptionsPageOfFilterRow(row), expected[row]) << row;
-    EXPECT_EQ(QtNameFilters(QString::fromLatin1(kSavePictureFilter)),
+    // The formats codecs added follow, each with a page of its own.
+    const QStringList filters = QtNameFilters(SavePictureFilter());
+    EXPECT_EQ(filters.mid(0, 7),
               (QStringList{"GIF Image (*.gif)", "JPEG Image File (*.jpg)", "Bitmaps (*.bmp)",
                            "PCX (*.pcx)", "PNG (*.png)", "TIF (*.tif)", "JP2 (*.jp2)"}));
+    EXPECT_EQ(filters.mid(7),
+              (QStringList{"WebP (*.webp)", "HEIC (*.heic)", "AVIF (*.avif)", "JPEG XL (*.jxl)"}));
+    for (int row = 8; row <= int(filters.size()); ++row) {
+        const TIOPreviewsPages page = OptionsPageOfFilterRow(row);
+        EXPECT_GE(page, ppgFirstCodecPage) << row;
+        EXPECT_EQ(page & (page - 1), 0u) << "one bit, row " << row;
+        for (int other = 1; other < row; ++other)
+            EXPECT_NE(OptionsPageOfFilterRow(other), page) << row << " and " << other;
+    }
+    EXPECT_EQ(OptionsPageOfFilterRow(int(filters.size()) + 1), 0u);
+    const struct {
+        const char* Extension;
+        int Row;
+    } named[] = {{"JPEG", 2},  {"tiff", 6}, {"j2k", 7}, {"heif", 9},
+                 {"avif", 10}, {"jxl", 11}, {"ico", 0}};
+    for (const auto& n : named)
+        EXPECT_EQ(FilterRowOfExtension(QString::fromLatin1(n.Extension)), n.Row) << n.Extension;
 }
 
 TEST(SavePictureDialog, TheQtDialogStartsEmptyWithoutPlacesAndAddsGif) {
@@ -484,7 +508,7 @@ TEST(SavePictureDialog, TheQtDialogStartsEmptyWithoutPlacesAndAddsGif) {
         });
         ASSERT_TRUE(dialog->Execute(nullptr));
         first = false;
-        EXPECT_EQ(filters.size(), 7);
+        EXPECT_EQ(filters.size(), 11); // the seven, then WebP, HEIC, AVIF, JPEG XL
         EXPECT_TRUE(before.isEmpty()) << before.toStdString();
         EXPECT_EQ(dialog->FileName(), QString::fromStdString((folder / run.expected).string()));
         EXPECT_EQ(dialog->FilterIndex(), run.row);

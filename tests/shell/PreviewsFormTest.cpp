@@ -72,7 +72,9 @@ TEST_F(PreviewsFormTest, TheShortPagesWithTheirControlsAndCaptions) {
     QStringList tabs;
     for (int i = 0; i < f.PageControl->count(); ++i)
         tabs << f.PageControl->tabText(i);
-    EXPECT_EQ(tabs, (QStringList{"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "JPEG2000"}));
+    EXPECT_EQ(tabs.mid(0, 7),
+              (QStringList{"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "JPEG2000"}));
+    EXPECT_EQ(tabs.mid(7), (QStringList{"WebP", "HEIC", "AVIF", "JPEG XL"}));
 
     QStringList labels;
     for (QLabel* label : f.PageControl->findChildren<QLabel*>())

@@ -5,13 +5,16 @@
 #include "io/previews/PreviewsModel.h"
 
 #include "image/TIEBitmap.h"
+#include "io/FormatRegistry.h"
 #include "io/ImageCodec.h"
 #include "io/TIEImageIO.h"
+#include "io/TIOParamsFields.h"
 #include "io/TIOProgressRec.h"
 #include "platform/Stream.h"
 #include "tests/support/Codecs.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -254,8 +257,8 @@ TEST_F(PreviewsModelTest, OkWritesOnlyTheShowingPageWithEveryFieldOfItsFormat) {
     record.JpegProgressive = true;
     record.FileFormat = iofTIFF;
     TPreviewsModel& m = Open(ppgAll);
-    EXPECT_EQ(m.VisiblePages().size(), 7u);
-    EXPECT_EQ(m.ActivePage(), P::Tiff); // the page of FileFormat
+    EXPECT_EQ(m.VisiblePages().size(), 11u); // the seven, then WebP, HEIC, AVIF, JPEG XL
+    EXPECT_EQ(m.ActivePage(), P::Tiff);      // the page of FileFormat
     m.SetActivePage(P::Jpeg);
     m.SetValue(P::Jpeg, pfQuality, 20);
     m.SetActivePage(P::Tiff);
@@ -271,6 +274,39 @@ TEST_F(PreviewsModelTest, OkWritesOnlyTheShowingPageWithEveryFieldOfItsFormat) {
     m.Apply();
     EXPECT_EQ(record.JpegQuality, 20);
     EXPECT_EQ(record.FileFormat, iofJPEG);
+}
+
+// A codec's own page shows its settings by name and writes them back.
+TEST_F(PreviewsModelTest, ACodecPageShowsAndWritesTheCodecsSettings) {
+    const TIOFormatId avif = TIEImageIO::SaveFormatOfExtension(".avif");
+    const TIOFormatId jxl = TIEImageIO::SaveFormatOfExtension(".jxl");
+    record.FileFormat = avif;
+    TPreviewsModel& m = Open(OptionsPageOf(avif) | OptionsPageOf(jxl));
+    ASSERT_EQ(m.VisiblePages().size(), 2u);
+    const P avifPage = m.ActivePage();
+    ASSERT_EQ(m.Info(avifPage).FileFormat, avif);
+    EXPECT_EQ(m.Value(avifPage, pfQuality), 80);
+    EXPECT_EQ(m.ValueText(avifPage, pfBitDepth), "8");
+    EXPECT_EQ(m.ValueText(avifPage, pfChroma), "4:2:0");
+    m.SetValueText(avifPage, pfBitDepth, "10");
+    m.SetValueText(avifPage, pfChroma, "4:4:4");
+    m.SetValue(avifPage, pfQuality, 65);
+    m.Apply();
+    const std::map<std::string, std::string> written = [&] {
+        std::map<std::string, std::string> fields;
+        for (const auto& [name, value] : ListParams(record))
+            fields[name] = value;
+        return fields;
+    }();
+    EXPECT_EQ(written.at("AvifBitDepth"), "10");
+    EXPECT_EQ(written.at("AvifChroma"), "444");
+    EXPECT_EQ(written.at("AvifQuality"), "65");
+    EXPECT_EQ(record.FileFormat, avif);
+    // JPEG XL's quality is unset (the distance rules): the page shows the
+    // quality of distance 1.0.
+    const P jxlPage = m.VisiblePages().back();
+    EXPECT_EQ(m.Value(jxlPage, pfQuality), 90);
+    EXPECT_EQ(m.Value(jxlPage, pfLossless), 0);
 }
 
 TEST_F(PreviewsModelTest, ApplyIsDisabledUntilTheNextChange) {

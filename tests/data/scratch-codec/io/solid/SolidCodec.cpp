@@ -22,6 +22,7 @@ namespace {
 
 struct TSolidFields {
     std::string SolidNote;
+    int32_t SolidLevel = 5; // 0..9, shown on its options page
 };
 
 constexpr char kMagic[8] = {'S', 'O', 'L', 'I', 'D', 'C', 'O', 'L'};
@@ -87,7 +88,11 @@ void RegisterSolidCodec() {
     codec.Extensions = "SOL";
     codec.SaveExtensions = {".sol"};
     codec.Probes = {{500, IsSolid}};
-    codec.ParamFields = {TextField("SolidNote", &TSolidFields::SolidNote)};
+    codec.ParamFields = {TextField("SolidNote", &TSolidFields::SolidNote),
+                         IntegerField("SolidLevel", &TSolidFields::SolidLevel, 0, 9)};
+    codec.OptionsControls = {OptionsNumber(pfQuality, "&Level:", "SolidLevel", 0, 9, 5)};
+    codec.WindowRank = 500;
+    codec.MimeTypes = {"image/x-solid-colour"};
     codec.Read = ReadSolid;
     codec.Write = WriteSolid;
     codec.WriterTakesOnly24Or1 = true;
