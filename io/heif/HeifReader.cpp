@@ -13,6 +13,7 @@
 #include "io/heif/HeifHandles.h"
 #include "platform/Stream.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ namespace vellinor {
 namespace {
 
 // An AV1 picture of one colour, 8192 pixels a side, takes about a kilobyte:
-// some 66000 pixels per byte.
-constexpr double kHeifPixelsPerByte = 262144.0;
+// some 66000 pixels per byte; with the front end's tolerance for files cut
+// short (4x) this allows 80000.
+constexpr double kHeifPixelsPerByte = 20000.0;
 
 std::vector<uint8_t> MetadataBlock(heif_image_handle* handle, heif_item_id id) {
     std::vector<uint8_t> bytes(heif_image_handle_get_metadata_size(handle, id));
@@ -57,16 +59,17 @@ std::string ColourOf(heif_image_handle* handle, TIOParamsVals& params) {
             KeepInputIcc(profile, params);
         return "ICC profile";
     }
+    if (type != heif_color_profile_type_nclx) return "";
     heif_color_profile_nclx* nclx = nullptr;
-    if (type != heif_color_profile_type_nclx ||
-        HeifFailed(heif_image_handle_get_nclx_color_profile(handle, &nclx)) || nclx == nullptr)
-        return "";
-    const std::string colour = "nclx " + std::to_string(nclx->color_primaries) + "/" +
-                               std::to_string(nclx->transfer_characteristics) + "/" +
-                               std::to_string(nclx->matrix_coefficients) +
-                               (nclx->full_range_flag ? " full range" : " limited range");
-    heif_nclx_color_profile_free(nclx);
-    return colour;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    // Freed whatever the answer: libheif may fill it and still report an error.
+    const std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)> owner(
+        nclx, heif_nclx_color_profile_free);
+    if (HeifFailed(error) || nclx == nullptr) return "";
+    return "nclx " + std::to_string(nclx->color_primaries) + "/" +
+           std::to_string(nclx->transfer_characteristics) + "/" +
+           std::to_string(nclx->matrix_coefficients) +
+           (nclx->full_range_flag ? " full range" : " limited range");
 }
 
 void ReadFacts(heif_image_handle* handle, TIOParamsVals& params) {
@@ -172,6 +175,11 @@ void ReadHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
         return;
     }
     DecodePicture(handle.get(), params.NativeFormat, bitmap, progress);
+    // What was decoded, whatever the size properties claimed.
+    if (!bitmap.IsVoid()) {
+        params.Width = params.StoredWidth = bitmap.Width();
+        params.Height = params.StoredHeight = bitmap.Height();
+    }
 }
 
 } // namespace vellinor

@@ -25,8 +25,9 @@ namespace vellinor {
 namespace {
 
 // A lossless file of one colour at the format's largest size holds about
-// 25000 pixels per byte.
-constexpr double kWebpPixelsPerByte = 32768.0;
+// 25000 pixels per byte; with the front end's tolerance for files cut short
+// (4x) this allows 32768.
+constexpr double kWebpPixelsPerByte = 8192.0;
 
 struct TDemuxDeleter {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
@@ -143,11 +144,16 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
     WebPIterator frame;
     bool alpha = (flags & ALPHA_FLAG) != 0;
     bool lossless = false;
+    bool sizesAgree = animated;
     if (WebPDemuxGetFrame(demux.get(), 1, &frame)) {
         alpha = alpha || frame.has_alpha;
         WebPBitstreamFeatures features;
-        if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) == VP8_STATUS_OK)
+        if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) ==
+            VP8_STATUS_OK) {
             lossless = features.format == 2;
+            // A still picture's canvas is its bitstream's size (at most 16383 a side).
+            sizesAgree = sizesAgree || (features.width == width && features.height == height);
+        }
         WebPDemuxReleaseIterator(&frame);
     }
     TWebpFields& fields = params.Group<TWebpFields>();
@@ -160,6 +166,11 @@ void ReadWebpStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, b
     params.SetFrameCount(static_cast<int32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT)));
     ReadMetadata(demux.get(), params);
     if (preview) return;
+    if (!sizesAgree) {
+        progress.Fail("the WebP canvas (" + std::to_string(width) + " x " + std::to_string(height) +
+                      ") is not the size of its picture");
+        return;
+    }
 
     const int64_t encodable =
         EncodablePixels(static_cast<int64_t>(file.size()), kWebpPixelsPerByte);
