@@ -9,6 +9,7 @@
 #include "image/ApplyOrientation.h"
 #include "image/TIEBitmap.h"
 #include "io/TIEImageIO.h"
+#include "tests/io/modern/ModernFormats.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -18,22 +19,10 @@ namespace vellinor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MeanDifference;
 
 bool Have(const char* tool) {
     return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-double MeanDifference(TIEBitmap& a, TIEBitmap& b) {
-    EXPECT_EQ(a.Width(), b.Width());
-    EXPECT_EQ(a.Height(), b.Height());
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return 1e9;
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const TRGB p = a.ReadAsRGB(x, y), q = b.ReadAsRGB(x, y);
-            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-        }
-    return sum / (3.0 * a.Width() * a.Height());
 }
 
 class ModernFormatsCliTest : public TCliTest {

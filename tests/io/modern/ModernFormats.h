@@ -73,6 +73,7 @@ inline std::vector<uint8_t> Saved(TIEImageIO& io, TIOFormatId format) {
 inline double MeanDifference(TIEBitmap& a, TIEBitmap& b) {
     EXPECT_EQ(a.Width(), b.Width());
     EXPECT_EQ(a.Height(), b.Height());
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 1e9;
     double sum = 0;
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) {
