@@ -2,6 +2,7 @@
 
 #include "io/InterleavedPixels.h"
 
+#include "image/PixelRowConversion.h"
 #include "image/TIEBitmap.h"
 #include "io/TIOProgressRec.h"
 
@@ -28,8 +29,38 @@ uint32_t SampleAt(const uint8_t* row, int index, bool words) {
     return v;
 }
 
+// Bytes into an 8-bit bitmap: moved, no arithmetic. False when the picture
+// is not of bytes or the bitmap not of 8 bits.
+bool StoreByteRow(const TInterleavedPicture& p, const uint8_t* in, TIEBitmap& bitmap, int y,
+                  uint8_t* alpha) {
+    if (p.SignificantBits != 8) return false;
+    uint8_t* out = bitmap.Row(y);
+    const int w = p.Width;
+    if (bitmap.PixelFormat() == ie24RGB && p.Channels == 3) {
+        SwapRedBlue(in, out, w);
+    } else if (bitmap.PixelFormat() == ie24RGB && p.Channels == 4) {
+        for (int x = 0; x < w; ++x, in += 4, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            alpha[x] = in[3];
+        }
+    } else if (bitmap.PixelFormat() == ie8g && p.Channels == 1) {
+        std::memcpy(out, in, static_cast<size_t>(w));
+    } else if (bitmap.PixelFormat() == ie8g && p.Channels == 2) {
+        for (int x = 0; x < w; ++x, in += 2) {
+            out[x] = in[0];
+            alpha[x] = in[1];
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void StoreRow(const TInterleavedPicture& p, const uint8_t* in, TIEBitmap& bitmap, int y,
               uint8_t* alpha) {
+    if (StoreByteRow(p, in, bitmap, y, alpha)) return;
     const bool words = p.SignificantBits > 8;
     const uint32_t maxIn = MaxOf(p.SignificantBits);
     const int colours = p.Channels >= 3 ? 3 : 1;

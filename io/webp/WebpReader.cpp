@@ -85,14 +85,16 @@ bool DecodeStill(std::span<const uint8_t> file, bool alpha, TIEBitmap& bitmap,
     const int width = bitmap.Width(), height = bitmap.Height();
     const int channels = alpha ? 4 : 3;
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
-    WebPDecBuffer output;
-    if (!WebPInitDecBuffer(&output)) return false;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    config.options.use_threads = 1;
+    WebPDecBuffer& output = config.output;
     output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
     output.is_external_memory = 1;
     output.u.RGBA.rgba = pixels.data();
     output.u.RGBA.stride = width * channels;
     output.u.RGBA.size = pixels.size();
-    const std::unique_ptr<WebPIDecoder, TIDecoderDeleter> decoder(WebPINewDecoder(&output));
+    const std::unique_ptr<WebPIDecoder, TIDecoderDeleter> decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder) {
         progress.Fail("not enough memory for the WebP decoder");
         return false;

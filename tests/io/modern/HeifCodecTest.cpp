@@ -109,11 +109,10 @@ TEST(HeifCodec, AGridPictureIsAssembledWhole) {
     const struct {
         int X;
         TRGB Colour;
-    } samples[] = {
-        {10, MakeRGB(220, 40, 40)},
-        {60, MakeRGB(220, 40, 40)},
-        {70, MakeRGB(40, 60, 220)},
-        {120, MakeRGB(40, 60, 220)}};
+    } samples[] = {{10, MakeRGB(220, 40, 40)},
+                   {60, MakeRGB(220, 40, 40)},
+                   {70, MakeRGB(40, 60, 220)},
+                   {120, MakeRGB(40, 60, 220)}};
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.X);
         const TRGB c = io.IEBitmap()->GetRGB(sample.X, 32);

@@ -143,6 +143,8 @@ TEST(ModernFormats, ExifXmpAndTheProfileComeBack) {
         EXPECT_EQ(q.XmpPacket, xmp);
         ASSERT_TRUE(back.Params().HasInputIcc());
         EXPECT_EQ(back.Params().GetInputIcc().Raw, profile) << "byte for byte";
+        // The samples are in the profile's colours, as they went in.
+        EXPECT_LE(MeanDifference(*io.IEBitmap(), *back.IEBitmap()), format.ColourLoss);
     }
 }
 
