@@ -10,6 +10,7 @@
 #include "platform/BufferedStream.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,10 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (source.AbortFlag || picture.IsVoid()) return 0;
     // Large pictures only spend the run's time.
     if (static_cast<int64_t>(picture.Width()) * picture.Height() > 250'000) return 0;
+    // The codecs outside the identifier table are those of libraries whose
+    // encoders (HEVC, AV1, JPEG XL) take a good part of a second a picture
+    // under the sanitizers: they get a small copy, and only of files that
+    // bring metadata, which is what their writers take from a hostile file.
+    const std::span<const TIOFormatId> table = FixedRegistryOrder();
+    const TIOParamsVals& brought = source.Params();
+    const bool metadata = brought.HasExif || !brought.XmpPacket.empty() || brought.HasInputIcc();
     for (const TIECodec& codec : RegisteredCodecs()) {
         if (!codec.Write) continue;
+        const bool library = std::find(table.begin(), table.end(), codec.FormatId) == table.end();
+        if (library && !metadata) continue;
         TIEImageIO writer;
         writer.IEBitmap()->CopyFrom(picture);
+        if (library) {
+            TIEBitmap& small = *writer.IEBitmap();
+            small.ChangeWidth(std::min(small.Width(), 48));
+            small.ChangeHeight(std::min(small.Height(), 48));
+        }
         writer.Params().AssignValues(source.Params());
         TCountingStream sink;
         writer.SaveStreamByFormat(sink, codec.FormatId);

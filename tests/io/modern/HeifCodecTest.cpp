@@ -11,6 +11,7 @@
 #include "tests/io/modern/ModernFormats.h"
 
 #include <algorithm>
+#include <avif/avif.h>
 #include <cstring>
 
 namespace vellinor {
@@ -120,6 +121,44 @@ TEST(HeifCodec, AGridPictureIsAssembledWhole) {
         EXPECT_NEAR(c.g, sample.Colour.g, 6);
         EXPECT_NEAR(c.b, sample.Colour.b, 6);
     }
+}
+
+// Two frames, red then blue, as an AVIF image sequence (libavif, as avifenc
+// writes one).
+std::vector<uint8_t> TwoFrameAvif() {
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = 9;
+    encoder->minQuantizer = encoder->maxQuantizer = 10;
+    for (const uint8_t red : {uint8_t{230}, uint8_t{10}}) {
+        avifImage* frame = avifImageCreate(64, 48, 8, AVIF_PIXEL_FORMAT_YUV444);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, frame);
+        rgb.format = AVIF_RGB_FORMAT_RGB;
+        std::vector<uint8_t> pixels;
+        for (int i = 0; i < 64 * 48; ++i)
+            pixels.insert(pixels.end(), {red, 20, static_cast<uint8_t>(240 - red)});
+        rgb.pixels = pixels.data();
+        rgb.rowBytes = 64 * 3;
+        avifImageRGBToYUV(frame, &rgb);
+        EXPECT_EQ(avifEncoderAddImage(encoder, frame, 1, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
+        avifImageDestroy(frame);
+    }
+    avifRWData output = AVIF_DATA_EMPTY;
+    EXPECT_EQ(avifEncoderFinish(encoder, &output), AVIF_RESULT_OK);
+    std::vector<uint8_t> file(output.data, output.data + output.size);
+    avifRWDataFree(&output);
+    avifEncoderDestroy(encoder);
+    return file;
+}
+
+TEST(HeifCodec, AnAvifSequenceGivesItsFirstFrame) {
+    TIEImageIO io;
+    io.LoadBuffer(TwoFrameAvif(), FormatOf(".avif"));
+    ASSERT_FALSE(io.AbortFlag) << io.AbortReason;
+    ASSERT_EQ(io.IEBitmap()->Width(), 64);
+    const TRGB c = io.IEBitmap()->GetRGB(32, 24);
+    EXPECT_NEAR(c.r, 230, 8);
+    EXPECT_NEAR(c.b, 10, 8);
 }
 
 TEST(HeifCodec, TenBitAvifKeepsItsDepthOrRoundsToEightBits) {
