@@ -11,6 +11,7 @@
 #include "io/TIOProgressRec.h"
 #include "io/heif/HeifCodec.h"
 #include "io/heif/HeifHandles.h"
+#include "platform/LibraryLeaks.h"
 #include "platform/Stream.h"
 
 #include <memory>
@@ -146,6 +147,7 @@ void DecodePicture(heif_image_handle* handle, bool keepDepth, TIEBitmap& bitmap,
 
 void ReadHeifStream(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool preview,
                     TIOProgressRec& progress) {
+    KeepLibraryLeakSuppressions(); // dav1d's bytes on damaged files
     const std::vector<uint8_t> file = ReadBlock(stream, BytesLeft(stream));
     const THeifContext context(heif_context_alloc());
     if (!context) {
