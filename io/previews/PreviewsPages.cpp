@@ -68,33 +68,19 @@ const TColorRow& RowAt(const TColorRow (&rows)[N], int row) {
     return rows[std::clamp(row, 0, static_cast<int>(N) - 1)];
 }
 
+// The built-in pages' controls show fields of the record's own groups, not
+// settings by name.
 TPreviewsField ListField(TPreviewsFieldId id, const char* caption, std::vector<std::string> items) {
-    TPreviewsField field;
-    field.Id = id;
-    field.Caption = caption;
-    field.Items = std::move(items);
-    field.Max = static_cast<int>(field.Items.size()) - 1;
-    return field;
+    return OptionsList(id, caption, "", std::move(items), {});
 }
 
 TPreviewsField NumberField(TPreviewsFieldId id, const char* caption, int max, int fallback) {
-    TPreviewsField field;
-    field.Id = id;
-    field.Caption = caption;
-    field.Max = max;
-    field.DefaultNumber = fallback;
-    return field;
+    return OptionsNumber(id, caption, "", 0, max, fallback);
 }
 
 TPreviewsField CheckField(TPreviewsFieldId id, const char* caption,
                           std::vector<TPreviewsFieldId> disables) {
-    TPreviewsField field;
-    field.Id = id;
-    field.Caption = caption;
-    field.Max = 1;
-    field.IsCheck = true;
-    field.Disables = std::move(disables);
-    return field;
+    return OptionsCheck(id, caption, "", std::move(disables));
 }
 
 template <typename Rows>
