@@ -143,12 +143,8 @@ bool SizeAcceptable(TJxlRead& read) {
 
 // The bitmap set up and the output buffer handed to libjxl.
 bool SetOutputBuffer(TJxlRead& read) {
-    const bool deep = read.Format.data_type == JXL_TYPE_UINT16;
-    const TIEPixelFormat format = PixelFormatFor(static_cast<int>(read.Format.num_channels),
-                                                 deep ? 16 : 8, read.Params->NativeFormat);
-    const int64_t encodable = EncodablePixels(read.FileBytes, kJxlPixelsPerByte);
-    if (!SetupImage(*read.Bitmap, read.Info.xsize, read.Info.ysize, format, *read.Progress,
-                    encodable))
+    if (!SetupImage(*read.Bitmap, read.Info.xsize, read.Info.ysize, BitmapFormatOf(read),
+                    *read.Progress, EncodablePixels(read.FileBytes, kJxlPixelsPerByte)))
         return false;
     size_t size = 0;
     if (JxlDecoderImageOutBufferSize(read.Decoder, &read.Format, &size) != JXL_DEC_SUCCESS) {
